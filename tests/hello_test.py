@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Black-box tests of the hello executable: one table of cases, one runner.
+
+    hello_test.py --list [--windows]
+        Print the names of the cases that apply to the target.
+    hello_test.py CASE [--windows] -- COMMAND...
+        Run one case. COMMAND starts the program; when hello is cross-built,
+        its emulator comes first.
+
+Each case starts the program once in a setup of its own and judges the exact
+bytes on standard output, the exact bytes on standard error and the exit
+status together. (A CTest regex alone would ignore the status and let extra
+output through.) --windows means the target writes its line ends as CR LF.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from typing import Optional
+
+GREETING = b"Hello, World!"
+BOUND_S = 10  # a bound on a hung program, not a timing
+
+
+@dataclass(frozen=True)
+class Greets:
+    """The greeting line on standard output, nothing on standard error, status 0."""
+
+
+@dataclass(frozen=True)
+class WriteError:
+    """No greeting delivered: one diagnostic line on standard error, status 1."""
+
+    reason: str
+
+
+@dataclass(frozen=True)
+class KilledBy:
+    """The process is ended by a signal and says nothing."""
+
+    signal: int
+
+
+@dataclass
+class Case:
+    name: str
+    args: list = field(default_factory=list)
+    env: Optional[dict] = None  # None: inherit the test's environment
+    stdin: str = "null"  # null | open-pipe | closed
+    stdout: str = "pipe"  # pipe | file | closed | full | reader-gone
+    ignore_sigpipe: bool = False
+    expect: object = Greets()
+    posix_only: bool = False  # needs POSIX signals, or a debugger on the program
+
+
+NONSENSE_LOCALE = {
+    "LANG": "xx_XX.NOPE",
+    "LC_ALL": "tlh_QO.UTF-9",
+    "LC_MESSAGES": b"\xff\xfe",
+    "LC_CTYPE": "/etc/passwd",
+    "LANGUAGE": ":::",
+}
+
+# What the program promises.
+CASES = [
+    Case("output.no-arguments"),
+    Case("output.thousands-of-arguments", args=[str(i) for i in range(4000)]),
+    Case("output.unusual-arguments",
+         args=["", "--help", "-", "--version", "-h", " ", "%s%n", b"\xff\xfe\x80"]),
+    Case("output.empty-environment", env={}),
+    Case("output.nonsense-locale", env=NONSENSE_LOCALE),
+    Case("output.stdout-regular-file", stdout="file"),
+    Case("output.stdout-pipe", stdout="pipe"),
+    Case("input.stdin-pipe-never-written", stdin="open-pipe"),
+    Case("input.stdin-closed", stdin="closed"),
+    Case("flush.line-reaches-the-system-before-exit", posix_only=True),
+    Case("failure.stdout-closed", stdout="closed",
+         expect=WriteError("Bad file descriptor")),
+    Case("failure.stdout-full-device", stdout="full",
+         expect=WriteError("No space left on device")),
+    Case("failure.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
+         expect=WriteError("Broken pipe"), posix_only=True),
+    Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
+         expect=KilledBy(signal.SIGPIPE), posix_only=True),
+]
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, what, actual):
+    if not condition:
+        raise Failed(f"{what}; got {actual!r}")
+
+
+def environment(case, windows):
+    if case.env is None:
+        return None
+    env = dict(case.env)
+    if windows:
+        # Wine needs its own settings to start at all; the program then sees
+        # an environment of Wine's making with nothing of the test's in it.
+        env.update({k: v for k, v in os.environ.items() if k.startswith("WINE")})
+    return env
+
+
+def run(case, command, windows):
+    """Run the program as the case says; return (status, stdout bytes, stderr bytes)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        keep_open = []
+        stdin = subprocess.DEVNULL
+        if case.stdin == "open-pipe":
+            read_end, write_end = os.pipe()
+            keep_open.append(write_end)  # held open, never written, until the end
+            stdin = read_end
+
+        out_path = os.path.join(tmp, "stdout")
+        stdout = subprocess.PIPE
+        if case.stdout == "file":
+            stdout = open(out_path, "wb")
+        elif case.stdout == "full":
+            stdout = open("/dev/full", "wb")
+        elif case.stdout == "reader-gone":
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            stdout = write_end
+
+        def in_child():
+            if case.stdin == "closed":
+                os.close(0)
+            if case.stdout == "closed":
+                os.close(1)
+            if case.ignore_sigpipe:
+                signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        try:
+            done = subprocess.run(
+                command + case.args, stdin=stdin, stdout=stdout,
+                stderr=subprocess.PIPE, env=environment(case, windows),
+                preexec_fn=in_child, timeout=BOUND_S)
+        except subprocess.TimeoutExpired:
+            raise Failed(f"still running after {BOUND_S} s") from None
+        finally:
+            for fd in keep_open:
+                os.close(fd)
+            if hasattr(stdout, "close"):
+                stdout.close()
+            elif isinstance(stdout, int) and stdout > 2:
+                os.close(stdout)
+
+        written = done.stdout
+        if case.stdout == "file":
+            with open(out_path, "rb") as f:
+                written = f.read()
+        return done.returncode, written or b"", done.stderr
+
+
+def bytes_at_exit(command):
+    """Size of the program's output file when it reaches exit(), i.e. after
+    main has returned but before exit processing flushes anything."""
+    if len(command) != 1:
+        raise Failed("this case runs the program under gdb, so it needs a native program")
+    with tempfile.TemporaryDirectory() as tmp:
+        out_path = os.path.join(tmp, "stdout")
+        script = os.path.join(tmp, "at-exit.gdb")
+        with open(script, "w") as f:
+            f.write(f"""set pagination off
+set confirm off
+set breakpoint pending on
+break exit
+commands
+python import os; print("bytes-at-exit", os.path.getsize({out_path!r}))
+kill
+quit
+end
+run > '{out_path}' < /dev/null
+""")
+        try:
+            gdb = subprocess.run(
+                ["gdb", "-nx", "-batch", "-x", script, command[0]],
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        except FileNotFoundError:
+            raise Failed("gdb is needed for this case (Debian package gdb)") from None
+        for line in gdb.stdout.decode(errors="replace").splitlines():
+            if line.startswith("bytes-at-exit "):
+                return int(line.split()[1])
+        raise Failed("the program never reached exit() under gdb:\n"
+                     + gdb.stdout.decode(errors="replace")
+                     + gdb.stderr.decode(errors="replace"))
+
+
+def judge(case, command, windows):
+    eol = b"\r\n" if windows else b"\n"
+    line = GREETING + eol
+
+    if case.name.startswith("flush."):
+        size = bytes_at_exit(command)
+        check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
+        return
+
+    status, out, err = run(case, command, windows)
+    expect = case.expect
+    if isinstance(expect, Greets):
+        check(out == line, f"standard output {line!r}", out)
+        check(err == b"", "nothing on standard error", err)
+        check(status == 0, "exit status 0", status)
+    elif isinstance(expect, WriteError):
+        diagnostic = b"hello: write error: " + expect.reason.encode() + eol
+        check(err == diagnostic, f"standard error {diagnostic!r}", err)
+        check(status == 1, "exit status 1", status)
+    elif isinstance(expect, KilledBy):
+        check(status == -expect.signal, f"ended by signal {expect.signal}", status)
+        check(err == b"", "nothing on standard error", err)
+
+
+def main(argv):
+    windows = "--windows" in argv
+    argv = [a for a in argv if a != "--windows"]
+    cases = [c for c in CASES if not (windows and c.posix_only)]
+    if argv == ["--list"]:
+        print("\n".join(c.name for c in cases))
+        return 0
+    if len(argv) < 3 or argv[1] != "--":
+        print(__doc__, file=sys.stderr)
+        return 2
+    by_name = {c.name: c for c in cases}
+    if argv[0] not in by_name:
+        print(f"no such case: {argv[0]}", file=sys.stderr)
+        return 2
+    try:
+        judge(by_name[argv[0]], argv[2:], windows)
+    except Failed as failure:
+        print(f"FAIL {argv[0]}: expected {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
