@@ -14,6 +14,7 @@ output through.) --windows means the target writes its line ends as CR LF.
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -231,8 +232,11 @@ def main(argv):
     if argv[0] not in by_name:
         print(f"no such case: {argv[0]}", file=sys.stderr)
         return 2
+    command = argv[2:]
+    # Found here, so that a case with an empty environment still finds it.
+    command[0] = shutil.which(command[0]) or command[0]
     try:
-        judge(by_name[argv[0]], argv[2:], windows)
+        judge(by_name[argv[0]], command, windows)
     except Failed as failure:
         print(f"FAIL {argv[0]}: expected {failure}", file=sys.stderr)
         return 1
