@@ -1,7 +1,7 @@
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 int main()
 {
@@ -15,8 +15,7 @@ int main()
         const int reason = errno;
         std::string message = "hello: write error";
         if (reason != 0) {
-            message += ": ";
-            message += std::strerror(reason);
+            message += ": " + std::generic_category().message(reason);
         }
         message += '\n';
         std::cerr << message; // one insertion, so one write to stderr

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""What one run of hello costs, side by side with what else could print the line.
+
+    bench/startup.py [--quick]
+
+Builds the default and the dynamic preset and a floor (a static C program
+that makes one write(2) of the same 14 bytes), then measures, in one run:
+
+- wall time: the median of hyperfine's medians over several rounds, each
+  round timing every command in turn (the order alternating from round to
+  round), quoted as a ratio to the floor in the same round: the ratios are
+  what to compare, since the machine's own speed and noise cancel out;
+- instructions: one run under callgrind, which counts the same every time.
+
+Every command runs with the same small environment, since glibc's start-up
+reads all of it. --quick takes few runs, to check that the script works;
+its figures are rough. Needs cmake, g++ (with gcc), hyperfine, valgrind.
+"""
+
+import json
+import os
+import re
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LINE = b"Hello, World!\n"
+ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+FLOOR_C = r"""
+#include <unistd.h>
+int main(void) { return write(1, "Hello, World!\n", 14) == 14 ? 0 : 1; }
+"""
+TARGET_RATIO = 1.25
+TARGET_INSTRUCTIONS = 125_000
+
+
+def sh(*command, **kwargs):
+    return subprocess.run(command, check=True, **kwargs)
+
+
+def build(preset):
+    sh("cmake", "--preset", preset, cwd=ROOT, stdout=subprocess.DEVNULL)
+    sh("cmake", "--build", "--preset", preset, cwd=ROOT, stdout=subprocess.DEVNULL)
+    return os.path.join(ROOT, "build", preset, "hello")
+
+
+def instructions(command):
+    done = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
+        env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def timing_round(commands, runs, warmup, tmp, reverse):
+    order = list(reversed(commands)) if reverse else commands
+    out = os.path.join(tmp, "round.json")
+    done = subprocess.run(
+        ["hyperfine", "--shell=none", "--style=none", "--warmup", str(warmup),
+         "--runs", str(runs), "--export-json", out,
+         *(shlex.join(argv) for _, argv in order)],
+        env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:  # its warnings about outliers are no failure
+        sys.exit(done.stderr)
+    with open(out) as f:
+        results = json.load(f)["results"]
+    return {name: r["median"] for (name, _), r in zip(order, results)}
+
+
+def machine():
+    model = "unknown processor"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return f"{model}, {os.cpu_count()} cores, Linux {os.uname().release}"
+
+
+def main(argv):
+    quick = "--quick" in argv
+    rounds, runs, warmup = (2, 20, 5) if quick else (7, 1000, 100)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        floor = os.path.join(tmp, "floor")
+        with open(floor + ".c", "w") as f:
+            f.write(FLOOR_C)
+        sh("gcc", "-O2", "-static", floor + ".c", "-o", floor)
+
+        commands = [
+            ("floor: static C, one write(2)", [floor]),
+            ("/bin/echo Hello, World!", ["/bin/echo", "Hello, World!"]),
+            ("/usr/bin/printf 'Hello, World!\\n'", ["/usr/bin/printf", "Hello, World!\\n"]),
+            ("hello (default: static PIE)", [build("default")]),
+            ("hello (dynamic)", [build("dynamic")]),
+        ]
+        for name, argv_ in commands:
+            out = subprocess.run(argv_, env=ENV, capture_output=True, check=True).stdout
+            if out != LINE:
+                sys.exit(f"{name} printed {out!r}, not {LINE!r}")
+
+        counts = {name: instructions(argv_) for name, argv_ in commands}
+        medians = {name: [] for name, _ in commands}
+        for r in range(rounds):
+            for name, t in timing_round(commands, runs, warmup, tmp, r % 2 == 1).items():
+                medians[name].append(t)
+
+    floor_name, echo_name, hello_name = commands[0][0], commands[1][0], commands[3][0]
+
+    def ratio(name, base=floor_name):
+        return statistics.median(a / b for a, b in zip(medians[name], medians[base]))
+
+    print(f"Machine: {machine()}")
+    print(f"{rounds} rounds of {runs} runs each (after {warmup} warm-up runs)"
+          + (" [quick: rough figures]" if quick else ""))
+    print()
+    print("| command | median wall time | ratio to floor | instructions |")
+    print("| --- | ---: | ---: | ---: |")
+    for name, _ in commands:
+        print(f"| {name} | {statistics.median(medians[name]) * 1e6:,.0f} µs "
+              f"| {ratio(name):.2f} | {counts[name]:,} |")
+    print()
+
+    static_pie = all(
+        subprocess.run([sys.executable, os.path.join(ROOT, "tests", "artifact_test.py"),
+                        check, commands[3][1][0]]).returncode == 0
+        for check in ("elf-static-pie", "elf-full-relro"))
+    targets = [
+        (f"wall time at most {TARGET_RATIO} times the floor", ratio(hello_name) <= TARGET_RATIO,
+         f"{ratio(hello_name):.2f}"),
+        ("faster than /bin/echo", ratio(hello_name, echo_name) < 1,
+         f"{ratio(hello_name, echo_name):.2f} of its time"),
+        (f"at most {TARGET_INSTRUCTIONS:,} instructions", counts[hello_name] <= TARGET_INSTRUCTIONS,
+         f"{counts[hello_name]:,}"),
+        ("a static PIE with full RELRO", static_pie, "readelf"),
+    ]
+    print("Targets for the default build:")
+    for what, met, figure in targets:
+        print(f"- {what}: {'met' if met else 'NOT MET'} ({figure})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
