@@ -13,12 +13,14 @@ status together. (A CTest regex alone would ignore the status and let extra
 output through.) --windows means the target writes its line ends as CR LF.
 """
 
+import contextlib
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import tty
 from dataclasses import dataclass, field
 from typing import Optional
 
@@ -45,16 +47,22 @@ class KilledBy:
     signal: int
 
 
+@dataclass(frozen=True)
+class FlushedBeforeExit:
+    """The whole line has reached the system when exit() is called, that is
+    after main has returned and before exit processing flushes anything."""
+
+
 @dataclass
 class Case:
     name: str
     args: list = field(default_factory=list)
     env: Optional[dict] = None  # None: inherit the test's environment
     stdin: str = "null"  # null | open-pipe | closed
-    stdout: str = "pipe"  # pipe | file | closed | full | reader-gone
+    stdout: str = "pipe"  # pipe | file | terminal | closed | full | reader-gone
     ignore_sigpipe: bool = False
     expect: object = Greets()
-    posix_only: bool = False  # needs POSIX signals, or a debugger on the program
+    posix_only: bool = False  # needs POSIX signals or terminals, or gdb on the program
 
 
 NONSENSE_LOCALE = {
@@ -65,7 +73,8 @@ NONSENSE_LOCALE = {
     "LANGUAGE": ":::",
 }
 
-# What the program promises.
+# What the program promises. Standard output is a pipe unless a case says
+# otherwise, and standard input is /dev/null.
 CASES = [
     Case("output.no-arguments"),
     Case("output.thousands-of-arguments", args=[str(i) for i in range(4000)]),
@@ -74,10 +83,12 @@ CASES = [
     Case("output.empty-environment", env={}),
     Case("output.nonsense-locale", env=NONSENSE_LOCALE),
     Case("output.stdout-regular-file", stdout="file"),
-    Case("output.stdout-pipe", stdout="pipe"),
+    # Wine draws a console onto a terminal, so the bytes are not the program's.
+    Case("output.stdout-terminal", stdout="terminal", posix_only=True),
     Case("input.stdin-pipe-never-written", stdin="open-pipe"),
     Case("input.stdin-closed", stdin="closed"),
-    Case("flush.line-reaches-the-system-before-exit", posix_only=True),
+    Case("flush.line-reaches-the-system-before-exit", expect=FlushedBeforeExit(),
+         posix_only=True),
     Case("failure.stdout-closed", stdout="closed",
          expect=WriteError("Bad file descriptor")),
     Case("failure.stdout-full-device", stdout="full",
@@ -111,24 +122,30 @@ def environment(case, windows):
 
 def run(case, command, windows):
     """Run the program as the case says; return (status, stdout bytes, stderr bytes)."""
-    with tempfile.TemporaryDirectory() as tmp:
-        keep_open = []
+    with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
+        def held(fd):
+            case_over.callback(os.close, fd)
+            return fd
+
         stdin = subprocess.DEVNULL
         if case.stdin == "open-pipe":
             read_end, write_end = os.pipe()
-            keep_open.append(write_end)  # held open, never written, until the end
-            stdin = read_end
+            held(write_end)  # never written, and open until the program has ended
+            stdin = held(read_end)
 
         out_path = os.path.join(tmp, "stdout")
         stdout = subprocess.PIPE
         if case.stdout == "file":
-            stdout = open(out_path, "wb")
+            stdout = held(os.open(out_path, os.O_WRONLY | os.O_CREAT))
         elif case.stdout == "full":
-            stdout = open("/dev/full", "wb")
+            stdout = held(os.open("/dev/full", os.O_WRONLY))
+        elif case.stdout == "terminal":
+            terminal, stdout = map(held, os.openpty())
+            tty.setraw(stdout)  # no line-end translation: the program's own bytes
         elif case.stdout == "reader-gone":
             read_end, write_end = os.pipe()
             os.close(read_end)
-            stdout = write_end
+            stdout = held(write_end)
 
         def in_child():
             if case.stdin == "closed":
@@ -145,24 +162,32 @@ def run(case, command, windows):
                 preexec_fn=in_child, timeout=BOUND_S)
         except subprocess.TimeoutExpired:
             raise Failed(f"still running after {BOUND_S} s") from None
-        finally:
-            for fd in keep_open:
-                os.close(fd)
-            if hasattr(stdout, "close"):
-                stdout.close()
-            elif isinstance(stdout, int) and stdout > 2:
-                os.close(stdout)
 
-        written = done.stdout
+        written = done.stdout or b""
         if case.stdout == "file":
             with open(out_path, "rb") as f:
                 written = f.read()
-        return done.returncode, written or b"", done.stderr
+        elif case.stdout == "terminal":
+            written = pending(terminal)
+        return done.returncode, written, done.stderr
+
+
+def pending(fd):
+    """All that is waiting to be read from fd, without waiting for more."""
+    os.set_blocking(fd, False)
+    data = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # nothing more waiting (or the other side is gone)
+            return data
+        if not chunk:
+            return data
+        data += chunk
 
 
 def bytes_at_exit(command):
-    """Size of the program's output file when it reaches exit(), i.e. after
-    main has returned but before exit processing flushes anything."""
+    """Size of the program's output file when it reaches exit()."""
     if len(command) != 1:
         raise Failed("this case runs the program under gdb, so it needs a native program")
     with tempfile.TemporaryDirectory() as tmp:
@@ -198,13 +223,13 @@ def judge(case, command, windows):
     eol = b"\r\n" if windows else b"\n"
     line = GREETING + eol
 
-    if case.name.startswith("flush."):
+    expect = case.expect
+    if isinstance(expect, FlushedBeforeExit):
         size = bytes_at_exit(command)
         check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
         return
 
     status, out, err = run(case, command, windows)
-    expect = case.expect
     if isinstance(expect, Greets):
         check(out == line, f"standard output {line!r}", out)
         check(err == b"", "nothing on standard error", err)
