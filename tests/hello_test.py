@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Black-box tests of the hello executable: one table of cases, one runner.
 
-    hello_test.py --list [--windows]
+    hello_test.py --list --target TARGET
         Print the names of the cases that apply to the target.
-    hello_test.py CASE [--windows] -- COMMAND...
+    hello_test.py CASE --target TARGET -- COMMAND...
         Run one case. COMMAND starts the program; when hello is cross-built,
         its emulator comes first.
 
 Each case starts the program once in a setup of its own and judges the exact
 bytes on standard output, the exact bytes on standard error and the exit
 status together. (A CTest regex alone would ignore the status and let extra
-output through.) --windows means the target writes its line ends as CR LF.
+output through.) TARGET is one of:
+
+    linux-static    a static executable for Linux
+    linux-dynamic   a Linux executable on the shared C library
+    windows         a Windows executable, which writes its line ends as CR LF
 """
 
 import contextlib
@@ -61,8 +65,30 @@ class Case:
     stdin: str = "null"  # null | open-pipe | closed
     stdout: str = "pipe"  # pipe | file | terminal | closed | full | reader-gone
     ignore_sigpipe: bool = False
+    close_fails: Optional[str] = None  # errno name that close(2) of stdout returns
+    low_memory: bool = False  # the C library's malloc can get no memory at all
     expect: object = Greets()
-    posix_only: bool = False  # needs POSIX signals or terminals, or gdb on the program
+    needs: frozenset = frozenset()  # traits of the target; see TRAITS
+
+    def __post_init__(self):
+        # Each of these works only on the target's own system calls and C library.
+        if self.close_fails:
+            self.needs |= {"posix"}
+        if self.low_memory:
+            self.needs |= {"shared-glibc"}
+
+
+# posix: POSIX signals and terminals, gdb and strace on the program.
+# shared-glibc: glibc's malloc, tuned through the environment. A static glibc
+# dies in its own start-up, before main, when malloc has no memory to give.
+TRAITS = {
+    "linux-static": {"posix"},
+    "linux-dynamic": {"posix", "shared-glibc"},
+    "windows": set(),
+}
+POSIX = frozenset({"posix"})
+# Far more than the machine has: malloc fails from the first call on.
+LOW_MEMORY = {"MALLOC_TOP_PAD_": "0x1000000000"}
 
 
 NONSENSE_LOCALE = {
@@ -84,19 +110,35 @@ CASES = [
     Case("output.nonsense-locale", env=NONSENSE_LOCALE),
     Case("output.stdout-regular-file", stdout="file"),
     # Wine draws a console onto a terminal, so the bytes are not the program's.
-    Case("output.stdout-terminal", stdout="terminal", posix_only=True),
+    Case("output.stdout-terminal", stdout="terminal", needs=POSIX),
     Case("input.stdin-pipe-never-written", stdin="open-pipe"),
     Case("input.stdin-closed", stdin="closed"),
     Case("flush.line-reaches-the-system-before-exit", expect=FlushedBeforeExit(),
-         posix_only=True),
+         needs=POSIX),
     Case("failure.stdout-closed", stdout="closed",
          expect=WriteError("Bad file descriptor")),
     Case("failure.stdout-full-device", stdout="full",
          expect=WriteError("No space left on device")),
     Case("failure.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
-         expect=WriteError("Broken pipe"), posix_only=True),
+         expect=WriteError("Broken pipe"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
-         expect=KilledBy(signal.SIGPIPE), posix_only=True),
+         expect=KilledBy(signal.SIGPIPE), needs=POSIX),
+    # Some file systems (NFS, FUSE with write-back caching) take the write and
+    # report its failure only when the descriptor is closed.
+    Case("failure.close-input-output-error", close_fails="EIO",
+         expect=WriteError("Input/output error")),
+    Case("failure.close-no-space", close_fails="ENOSPC",
+         expect=WriteError("No space left on device")),
+    # With no memory to be had, the line still goes out, and so does a report.
+    Case("low-memory.greets", low_memory=True),
+    Case("low-memory.stdout-closed", stdout="closed", low_memory=True,
+         expect=WriteError("Bad file descriptor")),
+    Case("low-memory.stdout-full-device", stdout="full", low_memory=True,
+         expect=WriteError("No space left on device")),
+    Case("low-memory.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
+         low_memory=True, expect=WriteError("Broken pipe")),
+    Case("low-memory.close-input-output-error", close_fails="EIO", low_memory=True,
+         expect=WriteError("Input/output error")),
 ]
 
 
@@ -126,6 +168,13 @@ def run(case, command, windows):
         def held(fd):
             case_over.callback(os.close, fd)
             return fd
+
+        env = environment(case, windows)
+        low_memory = LOW_MEMORY if case.low_memory else {}
+        if case.close_fails:
+            command = close_failing(command, case.close_fails, low_memory, tmp)
+        elif low_memory:
+            env = dict(os.environ if env is None else env, **low_memory)
 
         stdin = subprocess.DEVNULL
         if case.stdin == "open-pipe":
@@ -158,7 +207,7 @@ def run(case, command, windows):
         try:
             done = subprocess.run(
                 command + case.args, stdin=stdin, stdout=stdout,
-                stderr=subprocess.PIPE, env=environment(case, windows),
+                stderr=subprocess.PIPE, env=env,
                 preexec_fn=in_child, timeout=BOUND_S)
         except subprocess.TimeoutExpired:
             raise Failed(f"still running after {BOUND_S} s") from None
@@ -170,6 +219,31 @@ def run(case, command, windows):
         elif case.stdout == "terminal":
             written = pending(terminal)
         return done.returncode, written, done.stderr
+
+
+def close_failing(command, errno_name, tracee_env, tmp):
+    """COMMAND under strace, so that its close(2) of standard output fails
+    with ERRNO_NAME. The dynamic loader and the runtime close descriptors of
+    their own, so a first run finds which close call is standard output's,
+    and only that one fails in the second. TRACEE_ENV goes to the program
+    alone: strace needs memory of its own."""
+    log = os.path.join(tmp, "closes")
+    tracee_env = dict(tracee_env)
+    if "ASAN_OPTIONS" in os.environ:  # LeakSanitizer cannot run under ptrace
+        tracee_env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+    tracer = ["strace", "-qq", "-o", log, "-e", "trace=close",
+              *(f"-E{name}={value}" for name, value in tracee_env.items())]
+    try:
+        subprocess.run(tracer + command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=BOUND_S, check=False)
+    except FileNotFoundError:
+        raise Failed("strace is needed for this case (Debian package strace)") from None
+    with open(log) as f:
+        closes = [line for line in f if line.startswith("close(")]
+    which = [n for n, line in enumerate(closes, 1) if line.startswith("close(1)")]
+    if not which:
+        raise Failed(f"a close(2) of standard output; the program's closes were {closes!r}")
+    return tracer + ["-e", f"inject=close:error={errno_name}:when={which[0]}"] + command
 
 
 def pending(fd):
@@ -244,9 +318,17 @@ def judge(case, command, windows):
 
 
 def main(argv):
-    windows = "--windows" in argv
-    argv = [a for a in argv if a != "--windows"]
-    cases = [c for c in CASES if not (windows and c.posix_only)]
+    if "--target" not in argv or argv.index("--target") + 1 >= len(argv):
+        print(__doc__, file=sys.stderr)
+        return 2
+    at = argv.index("--target")
+    target = argv[at + 1]
+    argv = argv[:at] + argv[at + 2:]
+    if target not in TRAITS:
+        print(f"no such target: {target}", file=sys.stderr)
+        return 2
+    windows = target == "windows"
+    cases = [c for c in CASES if c.needs <= TRAITS[target]]
     if argv == ["--list"]:
         print("\n".join(c.name for c in cases))
         return 0
