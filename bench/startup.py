@@ -3,8 +3,9 @@
 
     bench/startup.py [--quick]
 
-Builds the default and the dynamic preset and a floor (a static C program
-that makes one write(2) of the same 14 bytes), then measures, in one run:
+Builds the default, dynamic, clang and clang-libcxx presets and two floors
+(static C programs that make one write(2) of the same 14 bytes, one of them
+then closing standard output as hello does), then measures, in one run:
 
 - wall time: the median of hyperfine's medians over several rounds, each
   round timing every command in turn (the order alternating from round to
@@ -14,13 +15,15 @@ that makes one write(2) of the same 14 bytes), then measures, in one run:
 
 Every command runs with the same small environment, since glibc's start-up
 reads all of it. --quick takes few runs, to check that the script works;
-its figures are rough. Needs cmake, g++ (with gcc), hyperfine, valgrind.
+its figures are rough. Needs cmake, g++ (with gcc), clang with libc++,
+hyperfine and valgrind.
 """
 
 import json
 import os
 import re
 import shlex
+import shutil
 import statistics
 import subprocess
 import sys
@@ -32,6 +35,10 @@ ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 FLOOR_C = r"""
 #include <unistd.h>
 int main(void) { return write(1, "Hello, World!\n", 14) == 14 ? 0 : 1; }
+"""
+FLOOR_CLOSE_C = r"""
+#include <unistd.h>
+int main(void) { return write(1, "Hello, World!\n", 14) == 14 && close(1) == 0 ? 0 : 1; }
 """
 TARGET_RATIO = 1.25
 TARGET_INSTRUCTIONS = 125_000
@@ -84,18 +91,35 @@ def main(argv):
     rounds, runs, warmup = (2, 20, 5) if quick else (7, 1000, 100)
 
     with tempfile.TemporaryDirectory() as tmp:
-        floor = os.path.join(tmp, "floor")
-        with open(floor + ".c", "w") as f:
-            f.write(FLOOR_C)
-        sh("gcc", "-O2", "-static", floor + ".c", "-o", floor)
+        floors = []
+        for name, source in (("floor", FLOOR_C), ("floor-close", FLOOR_CLOSE_C)):
+            path = os.path.join(tmp, name)
+            with open(path + ".c", "w") as f:
+                f.write(source)
+            sh("gcc", "-O2", "-static", path + ".c", "-o", path + ".built")
+            floors.append(path + ".built")
 
         commands = [
-            ("floor: static C, one write(2)", [floor]),
+            ("floor: static C, one write(2)", [floors[0]]),
+            ("floor, then close(2) of stdout", [floors[1]]),
             ("/bin/echo Hello, World!", ["/bin/echo", "Hello, World!"]),
             ("/usr/bin/printf 'Hello, World!\\n'", ["/usr/bin/printf", "Hello, World!\\n"]),
             ("hello (default: static PIE)", [build("default")]),
             ("hello (dynamic)", [build("dynamic")]),
+            ("hello (clang: static PIE, libstdc++)", [build("clang")]),
+            ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
+        # A file as the linker wrote it starts measurably slower than a copy
+        # of the same bytes (it lies in the page cache differently), so every
+        # program is timed as a copy made the same way, in one folder.
+        built = {}
+        for n, (name, argv_) in enumerate(commands):
+            copy = os.path.join(tmp, f"program-{n}")
+            shutil.copyfile(argv_[0], copy)
+            os.chmod(copy, 0o755)
+            built[name] = argv_[0]
+            argv_[0] = copy
+
         for name, argv_ in commands:
             out = subprocess.run(argv_, env=ENV, capture_output=True, check=True).stdout
             if out != LINE:
@@ -107,7 +131,7 @@ def main(argv):
             for name, t in timing_round(commands, runs, warmup, tmp, r % 2 == 1).items():
                 medians[name].append(t)
 
-    floor_name, echo_name, hello_name = commands[0][0], commands[1][0], commands[3][0]
+    floor_name, echo_name, hello_name = commands[0][0], commands[2][0], commands[4][0]
 
     def ratio(name, base=floor_name):
         return statistics.median(a / b for a, b in zip(medians[name], medians[base]))
@@ -122,10 +146,15 @@ def main(argv):
         print(f"| {name} | {statistics.median(medians[name]) * 1e6:,.0f} µs "
               f"| {ratio(name):.2f} | {counts[name]:,} |")
     print()
+    hellos = [name for name, _ in commands if name.startswith("hello ")]
+    fastest = min(hellos, key=lambda name: ratio(name, hello_name))
+    print(f"Fastest to start: {fastest}, {ratio(fastest, hello_name):.2f} of the default's "
+          f"wall time, {counts[fastest]:,} instructions")
+    print()
 
     static_pie = all(
         subprocess.run([sys.executable, os.path.join(ROOT, "tests", "artifact_test.py"),
-                        check, commands[3][1][0]]).returncode == 0
+                        check, built[hello_name]]).returncode == 0
         for check in ("elf-static-pie", "elf-full-relro"))
     targets = [
         (f"wall time at most {TARGET_RATIO} times the floor", ratio(hello_name) <= TARGET_RATIO,

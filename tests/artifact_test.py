@@ -64,6 +64,25 @@ def elf_static_pie(path):
         raise Failed("not flagged PIE:\n" + dynamic)
 
 
+def elf_pie(path):
+    """Position-independent, loaded by the system's dynamic loader."""
+    header = readelf("--file-header", path)
+    segments = readelf("--program-headers", path)
+    if not re.search(r"Type:\s+DYN\b", header):
+        raise Failed("not a position-independent executable:\n" + header)
+    if "INTERP" not in segments:
+        raise Failed("no program interpreter, so not an ordinary PIE:\n" + segments)
+    if not re.search(r"\(FLAGS_1\).*\bPIE\b", readelf("--dynamic", path)):
+        raise Failed("not flagged PIE")
+
+
+def elf_packed_relative_relocs(path):
+    """Relative relocations packed into DT_RELR, not left as plain ones."""
+    dynamic = readelf("--dynamic", path)
+    if not re.search(r"\(RELR\)", dynamic):
+        raise Failed("no DT_RELR entry:\n" + dynamic)
+
+
 def pe32_i386_console(path):
     """A 32-bit PE for i386 that Windows starts in a console."""
     headers = objdump("--private-headers", path)
@@ -108,6 +127,8 @@ def pe_manifest_as_invoker(path):
 CHECKS = {
     "elf-full-relro": elf_full_relro,
     "elf-static-pie": elf_static_pie,
+    "elf-pie": elf_pie,
+    "elf-packed-relative-relocs": elf_packed_relative_relocs,
     "pe32-i386-console": pe32_i386_console,
     "pe-system-dlls-only": pe_system_dlls_only,
     "pe-manifest-as-invoker": pe_manifest_as_invoker,

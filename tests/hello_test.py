@@ -24,6 +24,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import tty
 from dataclasses import dataclass, field
 from typing import Optional
@@ -87,8 +88,6 @@ TRAITS = {
     "windows": set(),
 }
 POSIX = frozenset({"posix"})
-# Far more than the machine has: malloc fails from the first call on.
-LOW_MEMORY = {"MALLOC_TOP_PAD_": "0x1000000000"}
 
 
 NONSENSE_LOCALE = {
@@ -146,6 +145,13 @@ class Failed(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The case cannot run on this target; CTest shows it as not run."""
+
+
+SKIPPED = 77  # the tests' SKIP_RETURN_CODE
+
+
 def check(condition, what, actual):
     if not condition:
         raise Failed(f"{what}; got {actual!r}")
@@ -170,11 +176,11 @@ def run(case, command, windows):
             return fd
 
         env = environment(case, windows)
-        low_memory = LOW_MEMORY if case.low_memory else {}
+        only_for_program = for_the_program(command, low_memory(command[-1]) if case.low_memory else {})
         if case.close_fails:
-            command = close_failing(command, case.close_fails, low_memory, tmp)
-        elif low_memory:
-            env = dict(os.environ if env is None else env, **low_memory)
+            command = close_failing(command, case.close_fails, only_for_program, tmp)
+        elif only_for_program:
+            env = dict(os.environ if env is None else env, **only_for_program)
 
         stdin = subprocess.DEVNULL
         if case.stdin == "open-pipe":
@@ -242,7 +248,7 @@ def close_failing(command, errno_name, tracee_env, tmp):
         closes = [line for line in f if line.startswith("close(")]
     which = [n for n, line in enumerate(closes, 1) if line.startswith("close(1)")]
     if not which:
-        raise Failed(f"a close(2) of standard output; the program's closes were {closes!r}")
+        raise Failed(f"a close(2) of standard output among the {len(closes)} close calls")
     return tracer + ["-e", f"inject=close:error={errno_name}:when={which[0]}"] + command
 
 
@@ -260,37 +266,88 @@ def pending(fd):
         data += chunk
 
 
-def bytes_at_exit(command):
-    """Size of the program's output file when it reaches exit()."""
-    if len(command) != 1:
-        raise Failed("this case runs the program under gdb, so it needs a native program")
-    with tempfile.TemporaryDirectory() as tmp:
-        out_path = os.path.join(tmp, "stdout")
-        script = os.path.join(tmp, "at-exit.gdb")
-        with open(script, "w") as f:
-            f.write(f"""set pagination off
+def under_qemu(command):
+    """The emulator's arguments, when COMMAND runs the program under qemu-user."""
+    emulator = command[:-1]
+    if emulator and os.path.basename(emulator[0]).startswith("qemu-"):
+        return emulator
+    return None
+
+
+def for_the_program(command, variables):
+    """Environment settings that reach the program but not its emulator:
+    qemu-user hands QEMU_SET_ENV on to the program alone."""
+    if variables and under_qemu(command):
+        return {"QEMU_SET_ENV": ",".join(f"{k}={v}" for k, v in variables.items())}
+    return variables
+
+
+def low_memory(program):
+    """A malloc top pad beyond the program's address space, so that malloc
+    fails from its first call on. It is a size_t: too large a number would
+    wrap around on a 32-bit target."""
+    with open(program, "rb") as f:
+        elf_class = f.read(5)[4:]
+    pad = "0xf0000000" if elf_class == b"\x01" else "0x1000000000"
+    return {"MALLOC_TOP_PAD_": pad}
+
+
+AT_EXIT_GDB = """set pagination off
 set confirm off
 set breakpoint pending on
+{setup}
 break exit
 commands
 python import os; print("bytes-at-exit", os.path.getsize({out_path!r}))
 kill
 quit
 end
-run > '{out_path}' < /dev/null
-""")
+{start}
+"""
+
+
+def bytes_at_exit(command):
+    """Size of the program's output file when it reaches exit(): gdb on the
+    program itself, or through qemu-user's gdb stub."""
+    emulator = under_qemu(command)
+    if len(command) > 1 and not emulator:
+        raise Skipped(f"gdb cannot reach the program through {command[0]}")
+    program = command[-1]
+    with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
+        out_path = os.path.join(tmp, "stdout")
+        gdb = ["gdb"]
+        if not emulator:
+            setup, start = f"file {program}", f"run > '{out_path}' < /dev/null"
+        else:
+            gdb = ["gdb-multiarch"]
+            stub = os.path.join(tmp, "gdb-stub")
+            with open(out_path, "wb") as out:
+                qemu = subprocess.Popen(emulator + ["-g", stub, program],
+                                        stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=subprocess.DEVNULL)
+            case_over.callback(qemu.wait)
+            case_over.callback(qemu.kill)
+            waited = 0.0
+            while not os.path.exists(stub) and waited < BOUND_S and qemu.poll() is None:
+                time.sleep(0.05)
+                waited += 0.05
+            sysroot = emulator[emulator.index("-L") + 1] if "-L" in emulator else ""
+            setup = f"set sysroot {sysroot}\nfile {program}\ntarget remote {stub}"
+            start = "continue"
+        script = os.path.join(tmp, "at-exit.gdb")
+        with open(script, "w") as f:
+            f.write(AT_EXIT_GDB.format(setup=setup, out_path=out_path, start=start))
         try:
-            gdb = subprocess.run(
-                ["gdb", "-nx", "-batch", "-x", script, command[0]],
-                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            done = subprocess.run(gdb + ["-nx", "-batch", "-x", script],
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         except FileNotFoundError:
-            raise Failed("gdb is needed for this case (Debian package gdb)") from None
-        for line in gdb.stdout.decode(errors="replace").splitlines():
+            raise Failed(f"{gdb[0]} is needed for this case (Debian package {gdb[0]})") from None
+        for line in done.stdout.decode(errors="replace").splitlines():
             if line.startswith("bytes-at-exit "):
                 return int(line.split()[1])
         raise Failed("the program never reached exit() under gdb:\n"
-                     + gdb.stdout.decode(errors="replace")
-                     + gdb.stderr.decode(errors="replace"))
+                     + done.stdout.decode(errors="replace")
+                     + done.stderr.decode(errors="replace"))
 
 
 def judge(case, command, windows):
@@ -347,6 +404,9 @@ def main(argv):
     except Failed as failure:
         print(f"FAIL {argv[0]}: expected {failure}", file=sys.stderr)
         return 1
+    except Skipped as reason:
+        print(f"SKIP {argv[0]}: {reason}")
+        return SKIPPED
     return 0
 
 

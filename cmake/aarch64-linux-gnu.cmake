@@ -1,0 +1,6 @@
+# Cross-build for 64-bit Arm (aarch64) Linux with Debian's cross compiler;
+# the tests run the executable under qemu-aarch64.
+set(HELLO_TRIPLE aarch64-linux-gnu)
+set(HELLO_QEMU qemu-aarch64)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,0 +1,6 @@
+# Cross-build for 32-bit x86 (i686) Linux with Debian's cross compiler; the
+# tests run the executable under qemu-i386.
+set(HELLO_TRIPLE i686-linux-gnu)
+set(HELLO_QEMU qemu-i386)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
