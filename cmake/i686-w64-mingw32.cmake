@@ -3,7 +3,10 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+# The win32 thread model by name: i686-w64-mingw32-g++ is a Debian
+# alternative, and its posix model links winpthreads, whose imports need
+# Windows Vista.
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 

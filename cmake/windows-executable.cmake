@@ -1,4 +1,5 @@
-# What the Windows executable carries besides the program.
+# What the Windows executable carries besides the program, and how it is
+# linked to be a file that can be handed to Windows users as it is.
 
 # The manifest asks to run with the rights of whoever starts the program.
 # MSVC merges a .manifest source with its linker's default one; MinGW
@@ -12,7 +13,26 @@ else()
         ${CMAKE_CURRENT_SOURCE_DIR}/src/hello.manifest)
 endif()
 
-# One file that runs on a stock Windows: no libstdc++ or libgcc DLLs.
+# Configured rather than passed as -D definitions: windres hands its
+# arguments to a shell again, so quoted strings would not survive. (The
+# VERSION target property is no way either: cross-building, it renames the
+# output file.)
+configure_file(src/version.rc.in version.rc @ONLY)
+target_sources(hello PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+
 if(MINGW)
-    target_link_options(hello PRIVATE -static)
+    target_link_options(hello PRIVATE
+        # One file that runs on a stock Windows: no libstdc++ or libgcc DLLs.
+        -static
+        # The same bytes from every build of a commit: no link time in the
+        # header (nor in the checksum derived from it).
+        -Wl,--no-insert-timestamp
+        # Windows XP (5.01): the imports need Windows 2000 or later, and the
+        # default 4.0 would claim NT 4 and 95.
+        -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
+        -Wl,--major-os-version,5,--minor-os-version,1
+        -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
+        # Stripped at link: `cmake --install --strip` would rewrite the
+        # header with the time of install. Debug keeps its symbols.
+        $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()

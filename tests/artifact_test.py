@@ -4,12 +4,15 @@
     artifact_test.py CHECK FILE
 
 READELF and OBJDUMP name the toolchain's tools (readelf, objdump when unset);
-the manifest is read with wrestool (Debian package icoutils). Each check fails
-with what it found when the property it names is missing.
+HELLO_VERSION is the version the build was configured with. Resources are
+read with wrestool (Debian package icoutils), and PE header fields straight
+from the file. Each check fails with what it found when the property it
+names is missing.
 """
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -17,7 +20,13 @@ import xml.etree.ElementTree as ET
 # What a stock Windows provides: the kernel and its C runtime. A C++ runtime,
 # libgcc or winpthread DLL here means the .exe does not run on its own.
 WINDOWS_SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+IMAGE_DLLCHARACTERISTICS = {
+    "DYNAMIC_BASE": 0x0040,
+    "NX_COMPAT": 0x0100,
+    "TERMINAL_SERVER_AWARE": 0x8000,
+}
 
 
 class Failed(Exception):
@@ -83,6 +92,115 @@ def elf_packed_relative_relocs(path):
         raise Failed("no DT_RELR entry:\n" + dynamic)
 
 
+def pe_header(path):
+    """The COFF file header and the start of the PE32 optional header."""
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    (pe_at,) = struct.unpack_from("<I", data, 0x3C)
+    if data[pe_at:pe_at + 4] != b"PE\0\0":
+        raise Failed("no PE signature")
+    coff = struct.unpack_from("<HHIIIHH", data, pe_at + 4)
+    optional = struct.unpack_from("<HBBIIIIIIIIIHHHHHHIIIIHH", data, pe_at + 24)
+    if optional[0] != 0x10B:
+        raise Failed(f"not a PE32 optional header: magic {optional[0]:#x}")
+    return {
+        "TimeDateStamp": coff[2],
+        "PointerToSymbolTable": coff[3],
+        "NumberOfSymbols": coff[4],
+        "OperatingSystemVersion": (optional[12], optional[13]),
+        "SubsystemVersion": (optional[16], optional[17]),
+        "DllCharacteristics": optional[23],
+    }
+
+
+def pe_stripped(path):
+    """No COFF symbol table and no DWARF sections."""
+    header = pe_header(path)
+    if header["NumberOfSymbols"] or header["PointerToSymbolTable"]:
+        raise Failed(f"{header['NumberOfSymbols']} COFF symbols in a symbol table")
+    debug = re.findall(r"\s(\.debug\S*)", objdump("--section-headers", path))
+    if debug:
+        raise Failed(f"debug sections: {debug}")
+
+
+def pe_no_link_time(path):
+    """A header stamp of 0, not the time of the link: rebuilds give the same bytes."""
+    stamp = pe_header(path)["TimeDateStamp"]
+    if stamp != 0:
+        raise Failed(f"TimeDateStamp is {stamp}, a time (UTC) of "
+                     + subprocess.run(["date", "-u", "-d", f"@{stamp}"], capture_output=True,
+                                      text=True).stdout.strip())
+
+
+def pe_windows_xp(path):
+    """Subsystem and operating system version 5.01: Windows XP and later."""
+    header = pe_header(path)
+    for field in ("SubsystemVersion", "OperatingSystemVersion"):
+        if header[field] != (5, 1):
+            raise Failed(f"{field} is {header[field][0]}.{header[field][1]:02}, not 5.01")
+
+
+def pe_security_flags(path):
+    """Terminal Server aware, relocatable (ASLR) and with DEP."""
+    flags = pe_header(path)["DllCharacteristics"]
+    missing = [name for name, bit in IMAGE_DLLCHARACTERISTICS.items() if not flags & bit]
+    if missing:
+        raise Failed(f"DllCharacteristics {flags:#06x} lacks {missing}")
+
+
+def version_info_strings(block, strings):
+    """Walks a VS_VERSIONINFO tree (wLength, wValueLength, wType, key,
+    value, children, each aligned to 32 bits) and collects its strings."""
+    length, value_length, value_type = struct.unpack_from("<HHH", block)
+    key_end = 6
+    while block[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = block[6:key_end].decode("utf-16-le")
+    at = (key_end + 2 + 3) & ~3
+    value_size = value_length * 2 if value_type == 1 else value_length
+    value = block[at:at + value_size]
+    if value_type == 1 and value_length:
+        strings[key] = value.decode("utf-16-le").rstrip("\0")
+    elif key == "VS_VERSION_INFO":
+        strings[key] = value
+    at = (at + value_size + 3) & ~3
+    while at < length:
+        (child_length,) = struct.unpack_from("<H", block, at)
+        if child_length == 0:
+            break
+        version_info_strings(block[at:at + child_length], strings)
+        at = (at + child_length + 3) & ~3
+    return strings
+
+
+def pe_version_resource(path):
+    """A version resource with the project's version, name and file name."""
+    version = os.environ.get("HELLO_VERSION")
+    if not version:
+        raise Failed("HELLO_VERSION is not set")
+    raw = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", path],
+                         capture_output=True).stdout
+    if not raw:
+        raise Failed("no version resource (type 16)")
+    strings = version_info_strings(raw, {})
+    fixed = strings.get("VS_VERSION_INFO", b"")
+    if len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
+        raise Failed("no VS_FIXEDFILEINFO in the version resource")
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", fixed, 8)
+    parts = [int(p) for p in version.split(".")] + [0] * 4
+    expected = ((parts[0] << 16) | parts[1], (parts[2] << 16) | parts[3])
+    for what, found in (("file", (file_ms, file_ls)), ("product", (product_ms, product_ls))):
+        if found != expected:
+            raise Failed(f"fixed {what} version {found}, not {version}")
+    wanted = {"FileVersion": version, "ProductVersion": version, "ProductName": "hello",
+              "InternalName": "hello", "OriginalFilename": "hello.exe"}
+    wrong = {k: strings.get(k) for k, v in wanted.items() if strings.get(k) != v}
+    if wrong:
+        raise Failed(f"version strings {wrong}, expected {wanted}")
+    if not strings.get("FileDescription"):
+        raise Failed("no FileDescription")
+
+
 def pe32_i386_console(path):
     """A 32-bit PE for i386 that Windows starts in a console."""
     headers = objdump("--private-headers", path)
@@ -116,6 +234,11 @@ def pe_manifest_as_invoker(path):
         root = ET.fromstring(manifest)
     except ET.ParseError as error:
         raise Failed(f"the manifest is not well-formed XML: {error}") from None
+    # Windows refuses to start a program whose manifest lacks either (a
+    # side-by-side error); Wine starts it all the same.
+    if root.tag != f"{ASM_V1}assembly" or root.get("manifestVersion") != "1.0":
+        raise Failed(f"the root is {root.tag} with manifestVersion {root.get('manifestVersion')!r},"
+                     f" not {ASM_V1}assembly with '1.0'")
     levels = root.findall(f".//{ASM_V3}requestedExecutionLevel")
     if len(levels) != 1:
         raise Failed(f"expected one requestedExecutionLevel, found {len(levels)}")
@@ -132,6 +255,11 @@ CHECKS = {
     "pe32-i386-console": pe32_i386_console,
     "pe-system-dlls-only": pe_system_dlls_only,
     "pe-manifest-as-invoker": pe_manifest_as_invoker,
+    "pe-stripped": pe_stripped,
+    "pe-no-link-time": pe_no_link_time,
+    "pe-windows-xp": pe_windows_xp,
+    "pe-security-flags": pe_security_flags,
+    "pe-version-resource": pe_version_resource,
 }
 
 

@@ -80,12 +80,13 @@ class Case:
 
 
 # posix: POSIX signals and terminals, gdb and strace on the program.
+# windows: what Windows and its C runtime do in place of POSIX.
 # shared-glibc: glibc's malloc, tuned through the environment. A static glibc
 # dies in its own start-up, before main, when malloc has no memory to give.
 TRAITS = {
     "linux-static": {"posix"},
     "linux-dynamic": {"posix", "shared-glibc"},
-    "windows": set(),
+    "windows": {"windows"},
 }
 POSIX = frozenset({"posix"})
 
@@ -122,6 +123,9 @@ CASES = [
          expect=WriteError("Broken pipe"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
+    # Windows has no SIGPIPE; its C runtime reports the pipe's error as EINVAL.
+    Case("failure.reader-gone-windows", stdout="reader-gone",
+         expect=WriteError("Invalid argument"), needs=frozenset({"windows"})),
     # Some file systems (NFS, FUSE with write-back caching) take the write and
     # report its failure only when the descriptor is closed.
     Case("failure.close-input-output-error", close_fails="EIO",
