@@ -40,7 +40,8 @@ class Greets:
 
 @dataclass(frozen=True)
 class WriteError:
-    """No greeting delivered: one diagnostic line on standard error, status 1."""
+    """The system refused the line, at the write or at the close: one
+    diagnostic line on standard error, status 1."""
 
     reason: str
 
@@ -69,26 +70,21 @@ class Case:
     close_fails: Optional[str] = None  # errno name that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
     expect: object = Greets()
-    needs: frozenset = frozenset()  # traits of the target; see TRAITS
-
-    def __post_init__(self):
-        # Each of these works only on the target's own system calls and C library.
-        if self.close_fails:
-            self.needs |= {"posix"}
-        if self.low_memory:
-            self.needs |= {"shared-glibc"}
+    needs: frozenset = frozenset()  # traits the target must have; see TRAITS
 
 
 # posix: POSIX signals and terminals, gdb and strace on the program.
 # windows: what Windows and its C runtime do in place of POSIX.
-# shared-glibc: glibc's malloc, tuned through the environment. A static glibc
-# dies in its own start-up, before main, when malloc has no memory to give.
+# shared-glibc: glibc's malloc in the shared C library, tuned through the
+# environment.
 TRAITS = {
     "linux-static": {"posix"},
     "linux-dynamic": {"posix", "shared-glibc"},
     "windows": {"windows"},
 }
 POSIX = frozenset({"posix"})
+WINDOWS = frozenset({"windows"})
+LOW_MEMORY = frozenset({"posix", "shared-glibc"})
 
 
 NONSENSE_LOCALE = {
@@ -125,23 +121,25 @@ CASES = [
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
     # Windows has no SIGPIPE; its C runtime reports the pipe's error as EINVAL.
     Case("failure.reader-gone-windows", stdout="reader-gone",
-         expect=WriteError("Invalid argument"), needs=frozenset({"windows"})),
+         expect=WriteError("Invalid argument"), needs=WINDOWS),
     # Some file systems (NFS, FUSE with write-back caching) take the write and
     # report its failure only when the descriptor is closed.
     Case("failure.close-input-output-error", close_fails="EIO",
-         expect=WriteError("Input/output error")),
+         expect=WriteError("Input/output error"), needs=POSIX),
     Case("failure.close-no-space", close_fails="ENOSPC",
-         expect=WriteError("No space left on device")),
+         expect=WriteError("No space left on device"), needs=POSIX),
     # With no memory to be had, the line still goes out, and so does a report.
-    Case("low-memory.greets", low_memory=True),
+    # A static glibc dies in its own start-up, before main, in this set-up,
+    # so these run on the dynamic builds only.
+    Case("low-memory.greets", low_memory=True, needs=LOW_MEMORY),
     Case("low-memory.stdout-closed", stdout="closed", low_memory=True,
-         expect=WriteError("Bad file descriptor")),
+         expect=WriteError("Bad file descriptor"), needs=LOW_MEMORY),
     Case("low-memory.stdout-full-device", stdout="full", low_memory=True,
-         expect=WriteError("No space left on device")),
+         expect=WriteError("No space left on device"), needs=LOW_MEMORY),
     Case("low-memory.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
-         low_memory=True, expect=WriteError("Broken pipe")),
+         low_memory=True, expect=WriteError("Broken pipe"), needs=LOW_MEMORY),
     Case("low-memory.close-input-output-error", close_fails="EIO", low_memory=True,
-         expect=WriteError("Input/output error")),
+         expect=WriteError("Input/output error"), needs=LOW_MEMORY),
 ]
 
 
@@ -180,11 +178,14 @@ def run(case, command, windows):
             return fd
 
         env = environment(case, windows)
-        only_for_program = for_the_program(command, low_memory(command[-1]) if case.low_memory else {})
+        # Settings for the program alone, not for strace or an emulator.
+        program_env = {}
+        if case.low_memory:
+            program_env = for_the_program(command, low_memory(command[-1]))
         if case.close_fails:
-            command = close_failing(command, case.close_fails, only_for_program, tmp)
-        elif only_for_program:
-            env = dict(os.environ if env is None else env, **only_for_program)
+            command = close_failing(command, case.close_fails, program_env, tmp)
+        elif program_env:
+            env = dict(os.environ if env is None else env, **program_env)
 
         stdin = subprocess.DEVNULL
         if case.stdin == "open-pipe":
@@ -281,7 +282,7 @@ def under_qemu(command):
 def for_the_program(command, variables):
     """Environment settings that reach the program but not its emulator:
     qemu-user hands QEMU_SET_ENV on to the program alone."""
-    if variables and under_qemu(command):
+    if under_qemu(command):
         return {"QEMU_SET_ENV": ",".join(f"{k}={v}" for k, v in variables.items())}
     return variables
 
