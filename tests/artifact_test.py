@@ -10,6 +10,7 @@ from the file. Each check fails with what it found when the property it
 names is missing.
 """
 
+import datetime
 import os
 import re
 import struct
@@ -127,9 +128,8 @@ def pe_no_link_time(path):
     """A header stamp of 0, not the time of the link: rebuilds give the same bytes."""
     stamp = pe_header(path)["TimeDateStamp"]
     if stamp != 0:
-        raise Failed(f"TimeDateStamp is {stamp}, a time (UTC) of "
-                     + subprocess.run(["date", "-u", "-d", f"@{stamp}"], capture_output=True,
-                                      text=True).stdout.strip())
+        when = datetime.datetime.fromtimestamp(stamp, datetime.timezone.utc)
+        raise Failed(f"TimeDateStamp is {stamp}, that is {when:%Y-%m-%d %H:%M:%S} UTC")
 
 
 def pe_windows_xp(path):
@@ -178,10 +178,11 @@ def pe_version_resource(path):
     version = os.environ.get("HELLO_VERSION")
     if not version:
         raise Failed("HELLO_VERSION is not set")
-    raw = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", path],
-                         capture_output=True).stdout
-    if not raw:
-        raise Failed("no version resource (type 16)")
+    listing = tool("wrestool", "--list", path)
+    if not re.search(r"--type=16 --name=1\b", listing):
+        raise Failed(f"no version resource (type 16, id 1): {listing!r}")
+    raw = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", "--name=1", path],
+                         check=True, capture_output=True).stdout
     strings = version_info_strings(raw, {})
     fixed = strings.get("VS_VERSION_INFO", b"")
     if len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
