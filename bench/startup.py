@@ -109,8 +109,8 @@ def main(argv):
             ("hello (clang: static PIE, libstdc++)", [build("clang")]),
             ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
-        # A file as the linker wrote it starts measurably slower than a copy
-        # of the same bytes (it lies in the page cache differently), so every
+        # A file as the linker wrote it can start slower than a copy of the
+        # same bytes, since it lies in the page cache differently; so every
         # program is timed as a copy made the same way, in one folder.
         built = {}
         for n, (name, argv_) in enumerate(commands):
