@@ -99,12 +99,13 @@ def main(argv):
             sh("gcc", "-O2", "-static", path + ".c", "-o", path + ".built")
             floors.append(path + ".built")
 
-        commands = [
+        default = build("default")
+        programs = [
             ("floor: static C, one write(2)", [floors[0]]),
             ("floor, then close(2) of stdout", [floors[1]]),
             ("/bin/echo Hello, World!", ["/bin/echo", "Hello, World!"]),
             ("/usr/bin/printf 'Hello, World!\\n'", ["/usr/bin/printf", "Hello, World!\\n"]),
-            ("hello (default: static PIE)", [build("default")]),
+            ("hello (default: static PIE)", [default]),
             ("hello (dynamic)", [build("dynamic")]),
             ("hello (clang: static PIE, libstdc++)", [build("clang")]),
             ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
@@ -112,13 +113,12 @@ def main(argv):
         # A file as the linker wrote it can start slower than a copy of the
         # same bytes, since it lies in the page cache differently; so every
         # program is timed as a copy made the same way, in one folder.
-        built = {}
-        for n, (name, argv_) in enumerate(commands):
+        commands = []
+        for n, (name, argv_) in enumerate(programs):
             copy = os.path.join(tmp, f"program-{n}")
             shutil.copyfile(argv_[0], copy)
             os.chmod(copy, 0o755)
-            built[name] = argv_[0]
-            argv_[0] = copy
+            commands.append((name, [copy, *argv_[1:]]))
 
         for name, argv_ in commands:
             out = subprocess.run(argv_, env=ENV, capture_output=True, check=True).stdout
@@ -154,7 +154,7 @@ def main(argv):
 
     static_pie = all(
         subprocess.run([sys.executable, os.path.join(ROOT, "tests", "artifact_test.py"),
-                        check, built[hello_name]]).returncode == 0
+                        check, default]).returncode == 0
         for check in ("elf-static-pie", "elf-full-relro"))
     targets = [
         (f"wall time at most {TARGET_RATIO} times the floor", ratio(hello_name) <= TARGET_RATIO,

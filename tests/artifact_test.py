@@ -59,31 +59,33 @@ def elf_full_relro(path):
         raise Failed("not linked with -z now:\n" + dynamic)
 
 
-def elf_static_pie(path):
-    """Position-independent, with no program interpreter and no shared library."""
+def position_independent(path):
+    """An executable of type DYN flagged PIE; returns its program headers and
+    dynamic section, for what the kind of PIE adds."""
     header = readelf("--file-header", path)
     segments = readelf("--program-headers", path)
     dynamic = readelf("--dynamic", path)
     if not re.search(r"Type:\s+DYN\b", header):
         raise Failed("not a position-independent executable:\n" + header)
+    if not re.search(r"\(FLAGS_1\).*\bPIE\b", dynamic):
+        raise Failed("not flagged PIE:\n" + dynamic)
+    return segments, dynamic
+
+
+def elf_static_pie(path):
+    """Position-independent, with no program interpreter and no shared library."""
+    segments, dynamic = position_independent(path)
     if "INTERP" in segments:
         raise Failed("has a program interpreter, so it links dynamically:\n" + segments)
     if "(NEEDED)" in dynamic:
         raise Failed("needs shared libraries:\n" + dynamic)
-    if not re.search(r"\(FLAGS_1\).*\bPIE\b", dynamic):
-        raise Failed("not flagged PIE:\n" + dynamic)
 
 
 def elf_pie(path):
     """Position-independent, loaded by the system's dynamic loader."""
-    header = readelf("--file-header", path)
-    segments = readelf("--program-headers", path)
-    if not re.search(r"Type:\s+DYN\b", header):
-        raise Failed("not a position-independent executable:\n" + header)
+    segments, _ = position_independent(path)
     if "INTERP" not in segments:
         raise Failed("no program interpreter, so not an ordinary PIE:\n" + segments)
-    if not re.search(r"\(FLAGS_1\).*\bPIE\b", readelf("--dynamic", path)):
-        raise Failed("not flagged PIE")
 
 
 def elf_packed_relative_relocs(path):
@@ -105,13 +107,24 @@ def pe_header(path):
     if optional[0] != 0x10B:
         raise Failed(f"not a PE32 optional header: magic {optional[0]:#x}")
     return {
+        "Machine": coff[0],
         "TimeDateStamp": coff[2],
         "PointerToSymbolTable": coff[3],
         "NumberOfSymbols": coff[4],
         "OperatingSystemVersion": (optional[12], optional[13]),
         "SubsystemVersion": (optional[16], optional[17]),
+        "Subsystem": optional[22],
         "DllCharacteristics": optional[23],
     }
+
+
+def pe_resource(path, type_id, what):
+    """The raw bytes of resource TYPE_ID with id 1."""
+    listing = tool("wrestool", "--list", path)
+    if not re.search(rf"--type={type_id} --name=1\b", listing):
+        raise Failed(f"no {what} resource (type {type_id}, id 1): {listing!r}")
+    return subprocess.run(["wrestool", "--extract", "--raw", f"--type={type_id}", "--name=1", path],
+                          check=True, capture_output=True).stdout
 
 
 def pe_stripped(path):
@@ -161,8 +174,6 @@ def version_info_strings(block, strings):
     value = block[at:at + value_size]
     if value_type == 1 and value_length:
         strings[key] = value.decode("utf-16-le").rstrip("\0")
-    elif key == "VS_VERSION_INFO":
-        strings[key] = value
     at = (at + value_size + 3) & ~3
     while at < length:
         (child_length,) = struct.unpack_from("<H", block, at)
@@ -178,13 +189,11 @@ def pe_version_resource(path):
     version = os.environ.get("HELLO_VERSION")
     if not version:
         raise Failed("HELLO_VERSION is not set")
-    listing = tool("wrestool", "--list", path)
-    if not re.search(r"--type=16 --name=1\b", listing):
-        raise Failed(f"no version resource (type 16, id 1): {listing!r}")
-    raw = subprocess.run(["wrestool", "--extract", "--raw", "--type=16", "--name=1", path],
-                         check=True, capture_output=True).stdout
+    raw = pe_resource(path, 16, "version")
     strings = version_info_strings(raw, {})
-    fixed = strings.get("VS_VERSION_INFO", b"")
+    # VS_FIXEDFILEINFO is the root's value: after its three words and the
+    # key "VS_VERSION_INFO", aligned to 32 bits.
+    fixed = raw[40:92]
     if len(fixed) < 52 or struct.unpack_from("<I", fixed)[0] != 0xFEEF04BD:
         raise Failed("no VS_FIXEDFILEINFO in the version resource")
     file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", fixed, 8)
@@ -203,15 +212,13 @@ def pe_version_resource(path):
 
 
 def pe32_i386_console(path):
-    """A 32-bit PE for i386 that Windows starts in a console."""
-    headers = objdump("--private-headers", path)
-    if not re.search(r"file format pei-i386\b", headers):
-        raise Failed("not a PE for i386:\n" + headers[:400])
-    if not re.search(r"^Magic\s+010b\b", headers, re.M):
-        raise Failed("not PE32 (optional header magic 010b)")
-    subsystem = re.search(r"^Subsystem\s+(\S+)\s+\((.*)\)", headers, re.M)
-    if not subsystem or int(subsystem.group(1), 16) != 3:
-        raise Failed(f"not the console subsystem (3): {subsystem and subsystem.group(0)}")
+    """A 32-bit PE (PE32, checked by pe_header) for i386 that Windows starts
+    in a console."""
+    header = pe_header(path)
+    if header["Machine"] != 0x14C:
+        raise Failed(f"not a PE for i386 (machine 0x14c): {header['Machine']:#x}")
+    if header["Subsystem"] != 3:
+        raise Failed(f"not the console subsystem (3): {header['Subsystem']}")
 
 
 def pe_system_dlls_only(path):
@@ -226,11 +233,7 @@ def pe_system_dlls_only(path):
 
 def pe_manifest_as_invoker(path):
     """The manifest resource (type 24, id 1) asks for no elevation."""
-    listing = tool("wrestool", "--list", path)
-    if not re.search(r"--type=24 --name=1\b", listing):
-        raise Failed(f"no manifest resource with id 1: {listing!r}")
-    manifest = subprocess.run(["wrestool", "--extract", "--raw", "--type=24", "--name=1", path],
-                              check=True, capture_output=True).stdout
+    manifest = pe_resource(path, 24, "manifest")
     try:
         root = ET.fromstring(manifest)
     except ET.ParseError as error:

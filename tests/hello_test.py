@@ -320,11 +320,11 @@ def bytes_at_exit(command):
     program = command[-1]
     with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
         out_path = os.path.join(tmp, "stdout")
-        gdb = ["gdb"]
         if not emulator:
+            gdb = "gdb"
             setup, start = f"file {program}", f"run > '{out_path}' < /dev/null"
         else:
-            gdb = ["gdb-multiarch"]
+            gdb = "gdb-multiarch"
             stub = os.path.join(tmp, "gdb-stub")
             with open(out_path, "wb") as out:
                 qemu = subprocess.Popen(emulator + ["-g", stub, program],
@@ -332,10 +332,9 @@ def bytes_at_exit(command):
                                         stderr=subprocess.DEVNULL)
             case_over.callback(qemu.wait)
             case_over.callback(qemu.kill)
-            waited = 0.0
-            while not os.path.exists(stub) and waited < BOUND_S and qemu.poll() is None:
+            deadline = time.monotonic() + BOUND_S
+            while not os.path.exists(stub) and time.monotonic() < deadline and qemu.poll() is None:
                 time.sleep(0.05)
-                waited += 0.05
             sysroot = emulator[emulator.index("-L") + 1] if "-L" in emulator else ""
             setup = f"set sysroot {sysroot}\nfile {program}\ntarget remote {stub}"
             start = "continue"
@@ -343,10 +342,10 @@ def bytes_at_exit(command):
         with open(script, "w") as f:
             f.write(AT_EXIT_GDB.format(setup=setup, out_path=out_path, start=start))
         try:
-            done = subprocess.run(gdb + ["-nx", "-batch", "-x", script],
+            done = subprocess.run([gdb, "-nx", "-batch", "-x", script],
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         except FileNotFoundError:
-            raise Failed(f"{gdb[0]} is needed for this case (Debian package {gdb[0]})") from None
+            raise Failed(f"{gdb} is needed for this case (Debian package {gdb})") from None
         for line in done.stdout.decode(errors="replace").splitlines():
             if line.startswith("bytes-at-exit "):
                 return int(line.split()[1])
