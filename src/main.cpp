@@ -1,9 +1,12 @@
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #ifdef _WIN32
@@ -28,26 +31,82 @@ int close_stdout()
 #endif
 }
 
-// One line on standard error, built on the stack: the report has to get out
-// even when no memory is left.
+// One line of text built on the stack: the report has to get out even when
+// no memory is left.
+class Line
+{
+  public:
+    void append(std::string_view text)
+    {
+        for (const char character : text.substr(0, room())) {
+            text_.at(size_++) = character;
+        }
+    }
+
+    void append(int number)
+    {
+        std::array<char, std::numeric_limits<int>::digits10 + 2> digits{};
+        char *const first = digits.data();
+        char *const last = std::to_chars(first, std::next(first, digits.size()), number).ptr;
+        append(std::string_view(first, static_cast<std::size_t>(std::distance(first, last))));
+    }
+
+    // Where the text goes on, and how much fits there before the line end:
+    // strerror_r writes the reason's text in place.
+    char *end() { return std::next(text_.data(), static_cast<std::ptrdiff_t>(size_)); }
+    [[nodiscard]] std::size_t room() const { return text_.size() - 1 - size_; }
+
+    std::string_view finish()
+    {
+        text_.at(size_++) = '\n';
+        return {text_.data(), size_};
+    }
+
+  private:
+    static constexpr std::size_t capacity = 160;
+    std::array<char, capacity> text_{};
+    std::size_t size_ = 0;
+};
+
+// strerror_r comes in two forms: the XSI one returns 0 and writes the text
+// into the buffer, the GNU one returns the text, which may be a constant.
+[[maybe_unused]] const char *text_of(int result, const char *buffer)
+{
+    return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char *text_of(const char *result, const char * /*buffer*/) { return result; }
+
+// The system's reason for the error. strerror builds the text for an errno it
+// has no message for ("Unknown error 200") on the heap, and returns no text
+// at all when that fails; strerror_r builds it in the line itself.
+void append_reason(Line &line, int reason)
+{
+    const char *text = nullptr;
+#ifdef _WIN32
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
+    text = std::strerror(reason);
+#else
+    text = text_of(strerror_r(reason, line.end(), line.room() + 1), line.end());
+#endif
+    if (text != nullptr && *text != '\0') {
+        line.append(text); // in place, if strerror_r wrote it at the end
+    } else {
+        line.append("Unknown error ");
+        line.append(reason);
+    }
+}
+
 void report_write_error(int reason)
 {
-    std::array<char, 160> line{};
-    std::size_t size = 0;
-    const auto append = [&](std::string_view text) {
-        for (const char character : text.substr(0, line.size() - 1 - size)) {
-            line.at(size++) = character;
-        }
-    };
-    append("hello: write error");
+    Line line;
+    line.append("hello: write error");
     if (reason != 0) {
-        append(": ");
-        // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
-        append(std::strerror(reason));
+        line.append(": ");
+        append_reason(line, reason);
     }
-    line.at(size++) = '\n';
+    const std::string_view text = line.finish();
     // stderr is unbuffered, so this is one write.
-    static_cast<void>(std::fwrite(line.data(), 1, size, stderr));
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
 }
 
 } // namespace
@@ -57,14 +116,20 @@ int main()
     errno = 0;
     std::cout << "Hello, World!" << std::endl;
 
-    // std::endl has flushed, so a write the system refused has set badbit by
+    // std::endl has flushed, so a write the system refused has been seen by
     // now, and errno still holds the reason it gave. Saying nothing and
-    // exiting 0 would tell the caller that the line was delivered.
-    if (!std::cout) {
+    // exiting 0 would tell the caller that the line was delivered. The C
+    // stream's error indicator is checked too: glibc's fwrite reports a
+    // failed flush of a line-buffered stream (a terminal) only there, and
+    // that is how libc++ writes the line end.
+    if (!std::cout || std::ferror(stdout) != 0) {
         report_write_error(errno);
         return 1;
     }
-    if (close_stdout() != 0) {
+    // The line is out. EBADF here only says that the descriptor could not
+    // be closed, as when a Windows parent protects the handle from closing;
+    // every other error is one the system found in delivering the data.
+    if (close_stdout() != 0 && errno != EBADF) {
         report_write_error(errno);
         return 1;
     }

@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
 """Black-box tests of the hello executable: one table of cases, one runner.
 
-    hello_test.py --list --target TARGET
-        Print the names of the cases that apply to the target.
-    hello_test.py CASE --target TARGET -- COMMAND...
+    hello_test.py --list --traits TRAIT,...
+        Print the names of the cases that apply to a build with these traits.
+    hello_test.py CASE --traits TRAIT,... [--fixture NAME=PATH] -- COMMAND...
         Run one case. COMMAND starts the program; when hello is cross-built,
-        its emulator comes first.
+        its emulator comes first. A fixture is a helper program built for
+        the target, which a case starts the program through.
 
 Each case starts the program once in a setup of its own and judges the exact
 bytes on standard output, the exact bytes on standard error and the exit
 status together. (A CTest regex alone would ignore the status and let extra
-output through.) TARGET is one of:
-
-    linux-static    a static executable for Linux
-    linux-dynamic   a Linux executable on the shared C library
-    windows         a Windows executable, which writes its line ends as CR LF
+output through.) Each case names the traits it needs (see TRAITS); the build
+says which it has, and the cases whose needs it meets are the ones it runs.
 """
 
 import contextlib
@@ -24,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import tty
 from dataclasses import dataclass, field
@@ -65,26 +64,27 @@ class Case:
     args: list = field(default_factory=list)
     env: Optional[dict] = None  # None: inherit the test's environment
     stdin: str = "null"  # null | open-pipe | closed
-    stdout: str = "pipe"  # pipe | file | terminal | closed | full | reader-gone
+    # pipe | file | terminal | terminal-hung-up | terminal-stopped | closed |
+    # full | reader-gone | protected-pipe
+    stdout: str = "pipe"
     ignore_sigpipe: bool = False
-    close_fails: Optional[str] = None  # errno name that close(2) of stdout returns
+    close_fails: Optional[str] = None  # errno (name or number) that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
     expect: object = Greets()
     needs: frozenset = frozenset()  # traits the target must have; see TRAITS
 
 
-# posix: POSIX signals and terminals, gdb and strace on the program.
-# windows: what Windows and its C runtime do in place of POSIX.
-# shared-glibc: glibc's malloc in the shared C library, tuned through the
-# environment.
 TRAITS = {
-    "linux-static": {"posix"},
-    "linux-dynamic": {"posix", "shared-glibc"},
-    "windows": {"windows"},
+    "posix": "POSIX signals and terminals, gdb and strace on the program",
+    "windows": "Windows and its C runtime: CR LF line ends, no SIGPIPE",
+    "glibc-malloc": "the program allocates with the shared glibc's malloc, which "
+                    "MALLOC_TOP_PAD_ in the environment can starve (a static glibc "
+                    "dies in its own start-up before main; a sanitizer's allocator "
+                    "ignores the setting)",
 }
 POSIX = frozenset({"posix"})
 WINDOWS = frozenset({"windows"})
-LOW_MEMORY = frozenset({"posix", "shared-glibc"})
+LOW_MEMORY = frozenset({"posix", "glibc-malloc"})
 
 
 NONSENSE_LOCALE = {
@@ -107,6 +107,8 @@ CASES = [
     Case("output.stdout-regular-file", stdout="file"),
     # Wine draws a console onto a terminal, so the bytes are not the program's.
     Case("output.stdout-terminal", stdout="terminal", needs=POSIX),
+    # The line is delivered, and the handle merely cannot be closed.
+    Case("output.stdout-protected-from-close", stdout="protected-pipe", needs=WINDOWS),
     Case("input.stdin-pipe-never-written", stdin="open-pipe"),
     Case("input.stdin-closed", stdin="closed"),
     Case("flush.line-reaches-the-system-before-exit", expect=FlushedBeforeExit(),
@@ -119,6 +121,13 @@ CASES = [
          expect=WriteError("Broken pipe"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
+    # A terminal whose other side has gone (EIO), and one whose output is
+    # stopped while the program may not wait (EAGAIN): glibc's stdio reports
+    # these flushes of a line-buffered stream only in its error indicator.
+    Case("failure.terminal-hung-up", stdout="terminal-hung-up",
+         expect=WriteError("Input/output error"), needs=POSIX),
+    Case("failure.terminal-stopped-non-blocking", stdout="terminal-stopped",
+         expect=WriteError("Resource temporarily unavailable"), needs=POSIX),
     # Windows has no SIGPIPE; its C runtime reports the pipe's error as EINVAL.
     Case("failure.reader-gone-windows", stdout="reader-gone",
          expect=WriteError("Invalid argument"), needs=WINDOWS),
@@ -128,9 +137,10 @@ CASES = [
          expect=WriteError("Input/output error"), needs=POSIX),
     Case("failure.close-no-space", close_fails="ENOSPC",
          expect=WriteError("No space left on device"), needs=POSIX),
+    # An errno the C library has no message for is named by its number.
+    Case("failure.close-errno-without-text", close_fails="200",
+         expect=WriteError("Unknown error 200"), needs=POSIX),
     # With no memory to be had, the line still goes out, and so does a report.
-    # A static glibc dies in its own start-up, before main, in this set-up,
-    # so these run on the dynamic builds only.
     Case("low-memory.greets", low_memory=True, needs=LOW_MEMORY),
     Case("low-memory.stdout-closed", stdout="closed", low_memory=True,
          expect=WriteError("Bad file descriptor"), needs=LOW_MEMORY),
@@ -140,6 +150,9 @@ CASES = [
          low_memory=True, expect=WriteError("Broken pipe"), needs=LOW_MEMORY),
     Case("low-memory.close-input-output-error", close_fails="EIO", low_memory=True,
          expect=WriteError("Input/output error"), needs=LOW_MEMORY),
+    # glibc's strerror would build this text on the heap.
+    Case("low-memory.close-errno-without-text", close_fails="200", low_memory=True,
+         expect=WriteError("Unknown error 200"), needs=LOW_MEMORY),
 ]
 
 
@@ -170,7 +183,7 @@ def environment(case, windows):
     return env
 
 
-def run(case, command, windows):
+def run(case, command, windows, fixtures):
     """Run the program as the case says; return (status, stdout bytes, stderr bytes)."""
     with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
         def held(fd):
@@ -202,6 +215,18 @@ def run(case, command, windows):
         elif case.stdout == "terminal":
             terminal, stdout = map(held, os.openpty())
             tty.setraw(stdout)  # no line-end translation: the program's own bytes
+        elif case.stdout == "terminal-hung-up":
+            terminal, stdout = os.openpty()
+            os.close(terminal)
+            held(stdout)
+        elif case.stdout == "terminal-stopped":
+            terminal, stdout = map(held, os.openpty())
+            termios.tcflow(stdout, termios.TCOOFF)
+            os.set_blocking(stdout, False)  # shared with the program's descriptor
+        elif case.stdout == "protected-pipe":
+            if "protected-stdout" not in fixtures:
+                raise Failed("the fixture protected-stdout (--fixture protected-stdout=PATH)")
+            command = command[:-1] + [fixtures["protected-stdout"], command[-1]]
         elif case.stdout == "reader-gone":
             read_end, write_end = os.pipe()
             os.close(read_end)
@@ -354,7 +379,7 @@ def bytes_at_exit(command):
                      + done.stderr.decode(errors="replace"))
 
 
-def judge(case, command, windows):
+def judge(case, command, windows, fixtures):
     eol = b"\r\n" if windows else b"\n"
     line = GREETING + eol
 
@@ -364,7 +389,7 @@ def judge(case, command, windows):
         check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
         return
 
-    status, out, err = run(case, command, windows)
+    status, out, err = run(case, command, windows, fixtures)
     if isinstance(expect, Greets):
         check(out == line, f"standard output {line!r}", out)
         check(err == b"", "nothing on standard error", err)
@@ -379,37 +404,40 @@ def judge(case, command, windows):
 
 
 def main(argv):
-    if "--target" not in argv or argv.index("--target") + 1 >= len(argv):
+    command = argv[argv.index("--") + 1:] if "--" in argv else []
+    options = argv[:argv.index("--")] if "--" in argv else argv
+    traits, fixtures, names = None, {}, []
+    while options:
+        word = options.pop(0)
+        if word in ("--traits", "--fixture") and options:
+            value = options.pop(0)
+            if word == "--traits":
+                traits = set(filter(None, value.split(",")))
+            else:
+                name, _, path = value.partition("=")
+                fixtures[name] = path
+        else:
+            names.append(word)
+    if traits is None or len(names) != 1 or (names != ["--list"]) == (not command):
         print(__doc__, file=sys.stderr)
         return 2
-    at = argv.index("--target")
-    target = argv[at + 1]
-    argv = argv[:at] + argv[at + 2:]
-    if target not in TRAITS:
-        print(f"no such target: {target}", file=sys.stderr)
-        return 2
-    windows = target == "windows"
-    cases = [c for c in CASES if c.needs <= TRAITS[target]]
-    if argv == ["--list"]:
+    cases = [c for c in CASES if c.needs <= traits]
+    if names == ["--list"]:
         print("\n".join(c.name for c in cases))
         return 0
-    if len(argv) < 3 or argv[1] != "--":
-        print(__doc__, file=sys.stderr)
-        return 2
     by_name = {c.name: c for c in cases}
-    if argv[0] not in by_name:
-        print(f"no such case: {argv[0]}", file=sys.stderr)
+    if names[0] not in by_name:
+        print(f"no such case for these traits: {names[0]}", file=sys.stderr)
         return 2
-    command = argv[2:]
     # Found here, so that a case with an empty environment still finds it.
     command[0] = shutil.which(command[0]) or command[0]
     try:
-        judge(by_name[argv[0]], command, windows)
+        judge(by_name[names[0]], command, "windows" in traits, fixtures)
     except Failed as failure:
-        print(f"FAIL {argv[0]}: expected {failure}", file=sys.stderr)
+        print(f"FAIL {names[0]}: expected {failure}", file=sys.stderr)
         return 1
     except Skipped as reason:
-        print(f"SKIP {argv[0]}: {reason}")
+        print(f"SKIP {names[0]}: {reason}")
         return SKIPPED
     return 0
 
