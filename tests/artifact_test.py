@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
 """Checks of the built executable itself, read with the binutils that made it.
 
+    artifact_test.py --list --traits TRAIT,...
+        Print the names of the checks that apply to a build with these traits.
     artifact_test.py CHECK FILE
+        Run one check on the executable FILE.
+
+Each check names the traits of the build it applies to, in the same words
+as the case table: elf or pe, static-pie or pie, dt-relr, release, hardened,
+and the processor family (x86, aarch64).
 
 READELF and OBJDUMP name the toolchain's tools (readelf, objdump when unset);
 HELLO_VERSION is the version the build was configured with. Resources are
@@ -28,6 +35,10 @@ IMAGE_DLLCHARACTERISTICS = {
     "NX_COMPAT": 0x0100,
     "TERMINAL_SERVER_AWARE": 0x8000,
 }
+IMAGE_DLLCHARACTERISTICS_NO_SEH = 0x0400
+# The program's own functions, as objdump names them (the report may be
+# inlined into main).
+OWN_FUNCTIONS = ("main", "(anonymous namespace)::report_write_error(int)")
 
 
 class Failed(Exception):
@@ -95,6 +106,64 @@ def elf_packed_relative_relocs(path):
         raise Failed("no DT_RELR entry:\n" + dynamic)
 
 
+def elf_no_executable_stack(path):
+    """A GNU_STACK segment that is not executable."""
+    segments = readelf("--program-headers", path)
+    stack = re.search(r"^\s*GNU_STACK\s.*?\s(R?W?E?)\s+0x[0-9a-f]+$", segments, re.M)
+    if not stack:
+        raise Failed("no GNU_STACK segment, so the stack may be executable:\n" + segments)
+    if "E" in stack.group(1):
+        raise Failed(f"the stack is executable: {stack.group(0).strip()}")
+
+
+def elf_no_text_relocations(path):
+    """No relocation writes into code: the code pages stay read-only and shared."""
+    dynamic = readelf("--dynamic", path)
+    if re.search(r"\(TEXTREL\)|\(FLAGS\).*\bTEXTREL\b", dynamic):
+        raise Failed("text relocations:\n" + dynamic)
+
+
+def own_functions(path):
+    """The program's own functions, disassembled: {name: [instruction, ...]}."""
+    listing = objdump("--disassemble", "--demangle", "--no-show-raw-insn", path)
+    functions, current = {}, None
+    for line in listing.splitlines():
+        start = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if start:
+            current = start.group(1) if start.group(1) in OWN_FUNCTIONS else None
+            if current:
+                functions[current] = []
+        elif current:
+            # GNU objdump puts a tab after the address, llvm-objdump spaces too.
+            insn = re.match(r"^\s+[0-9a-f]+:\s+(\S.*)$", line)
+            if insn:
+                functions[current].append(re.sub(r"\s+", " ", insn.group(1)))
+    if "main" not in functions:
+        raise Failed("no main in the disassembly (is the executable stripped?)")
+    return functions
+
+
+def elf_stack_protector(path):
+    """The program's own code checks a stack canary."""
+    functions = own_functions(path)
+    if not any("__stack_chk_fail" in insn for body in functions.values() for insn in body):
+        raise Failed(f"no call to __stack_chk_fail in {sorted(functions)}")
+
+
+def elf_cet_landing_pads(path):
+    """main starts with an end-branch landing pad (x86 CET)."""
+    first = own_functions(path)["main"][0]
+    if not first.startswith(("endbr64", "endbr32")):
+        raise Failed(f"main starts with {first!r}, not endbr64 or endbr32")
+
+
+def elf_pointer_authentication(path):
+    """main signs its return address (aarch64 pointer authentication)."""
+    body = own_functions(path)["main"]
+    if not any(insn.startswith("paciasp") for insn in body):
+        raise Failed("no paciasp in main:\n" + "\n".join(body[:8]))
+
+
 def pe_header(path):
     """The COFF file header and the start of the PE32 optional header."""
     with open(path, "rb") as f:
@@ -151,6 +220,13 @@ def pe_windows_xp(path):
     for field in ("SubsystemVersion", "OperatingSystemVersion"):
         if header[field] != (5, 1):
             raise Failed(f"{field} is {header[field][0]}.{header[field][1]:02}, not 5.01")
+
+
+def pe_no_seh(path):
+    """Declares that no structured exception handler is registered (NO_SEH)."""
+    flags = pe_header(path)["DllCharacteristics"]
+    if not flags & IMAGE_DLLCHARACTERISTICS_NO_SEH:
+        raise Failed(f"DllCharacteristics {flags:#06x} lacks NO_SEH")
 
 
 def pe_security_flags(path):
@@ -251,28 +327,42 @@ def pe_manifest_as_invoker(path):
         raise Failed(f"level and uiAccess are {found}, not ('asInvoker', 'false')")
 
 
+ELF = frozenset({"elf"})
+PE = frozenset({"pe"})
+
+# Each check and the traits of the builds it applies to.
 CHECKS = {
-    "elf-full-relro": elf_full_relro,
-    "elf-static-pie": elf_static_pie,
-    "elf-pie": elf_pie,
-    "elf-packed-relative-relocs": elf_packed_relative_relocs,
-    "pe32-i386-console": pe32_i386_console,
-    "pe-system-dlls-only": pe_system_dlls_only,
-    "pe-manifest-as-invoker": pe_manifest_as_invoker,
-    "pe-stripped": pe_stripped,
-    "pe-no-link-time": pe_no_link_time,
-    "pe-windows-xp": pe_windows_xp,
-    "pe-security-flags": pe_security_flags,
-    "pe-version-resource": pe_version_resource,
+    "elf-full-relro": (elf_full_relro, ELF),
+    "elf-static-pie": (elf_static_pie, ELF | {"static-pie"}),
+    "elf-pie": (elf_pie, ELF | {"pie"}),
+    "elf-packed-relative-relocs": (elf_packed_relative_relocs, ELF | {"dt-relr"}),
+    "elf-no-executable-stack": (elf_no_executable_stack, ELF),
+    "elf-no-text-relocations": (elf_no_text_relocations, ELF),
+    "elf-stack-protector": (elf_stack_protector, ELF | {"hardened"}),
+    "elf-cet-landing-pads": (elf_cet_landing_pads, ELF | {"hardened", "x86"}),
+    "elf-pointer-authentication": (elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
+    "pe32-i386-console": (pe32_i386_console, PE),
+    "pe-system-dlls-only": (pe_system_dlls_only, PE),
+    "pe-manifest-as-invoker": (pe_manifest_as_invoker, PE),
+    "pe-stripped": (pe_stripped, PE | {"release"}),
+    "pe-no-link-time": (pe_no_link_time, PE),
+    "pe-windows-xp": (pe_windows_xp, PE),
+    "pe-security-flags": (pe_security_flags, PE),
+    "pe-no-seh": (pe_no_seh, PE | {"hardened"}),
+    "pe-version-resource": (pe_version_resource, PE),
 }
 
 
 def main(argv):
+    if len(argv) == 3 and argv[:2] == ["--list", "--traits"]:
+        traits = set(argv[2].split(","))
+        print("\n".join(name for name, (_, needs) in CHECKS.items() if needs <= traits))
+        return 0
     if len(argv) != 2 or argv[0] not in CHECKS:
         print(__doc__ + "\nchecks: " + ", ".join(CHECKS), file=sys.stderr)
         return 2
     try:
-        CHECKS[argv[0]](argv[1])
+        CHECKS[argv[0]][0](argv[1])
     except Failed as failure:
         print(f"FAIL {argv[0]}: {failure}", file=sys.stderr)
         return 1
