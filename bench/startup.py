@@ -11,7 +11,8 @@ then closing standard output as hello does), then measures, in one run:
   round timing every command in turn (the order alternating from round to
   round), quoted as a ratio to the floor in the same round: the ratios are
   what to compare, since the machine's own speed and noise cancel out;
-- instructions: one run under callgrind, which counts the same every time.
+- instructions: one run under callgrind, which counts the same every time;
+- minor page faults: the mean over many runs of what wait4 reports for each.
 
 Every command runs with the same small environment, since glibc's start-up
 reads all of it. --quick takes few runs, to check that the script works;
@@ -23,7 +24,6 @@ import json
 import os
 import re
 import shlex
-import shutil
 import statistics
 import subprocess
 import sys
@@ -40,8 +40,9 @@ FLOOR_CLOSE_C = r"""
 #include <unistd.h>
 int main(void) { return write(1, "Hello, World!\n", 14) == 14 && close(1) == 0 ? 0 : 1; }
 """
-TARGET_RATIO = 1.25
 TARGET_INSTRUCTIONS = 125_000
+# Wall time as a ratio to the floor, and minor page faults a run.
+TARGETS = {"default": (1.15, 34), "clang-libcxx": (1.10, 31)}
 
 
 def sh(*command, **kwargs):
@@ -59,6 +60,18 @@ def instructions(command):
         ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
         env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+
+
+def page_faults(command, runs):
+    """Minor page faults a run, the mean over RUNS runs, as wait4 reports them."""
+    total = 0
+    for _ in range(runs):
+        child = subprocess.Popen(command, env=ENV, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            sys.exit(f"{command[0]} exited with wait status {status}")
+        total += usage.ru_minflt
+    return total / runs
 
 
 def timing_round(commands, runs, warmup, tmp, reverse):
@@ -89,6 +102,7 @@ def machine():
 def main(argv):
     quick = "--quick" in argv
     rounds, runs, warmup = (2, 20, 5) if quick else (7, 1000, 100)
+    fault_runs = 20 if quick else 500
 
     with tempfile.TemporaryDirectory() as tmp:
         floors = []
@@ -111,13 +125,14 @@ def main(argv):
             ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
         # A file as the linker wrote it can start slower than a copy of the
-        # same bytes, since it lies in the page cache differently; so every
-        # program is timed as a copy made the same way, in one folder.
+        # same bytes, since it lies in the page cache differently (the same
+        # bytes copied in 4 kB blocks started at 1.28 times the floor, as a
+        # fresh cp copy at 1.21); so every program is timed as a fresh cp
+        # copy, in one folder.
         commands = []
         for n, (name, argv_) in enumerate(programs):
             copy = os.path.join(tmp, f"program-{n}")
-            shutil.copyfile(argv_[0], copy)
-            os.chmod(copy, 0o755)
+            sh("cp", argv_[0], copy)
             commands.append((name, [copy, *argv_[1:]]))
 
         for name, argv_ in commands:
@@ -126,6 +141,7 @@ def main(argv):
                 sys.exit(f"{name} printed {out!r}, not {LINE!r}")
 
         counts = {name: instructions(argv_) for name, argv_ in commands}
+        faults = {name: page_faults(argv_, fault_runs) for name, argv_ in commands}
         medians = {name: [] for name, _ in commands}
         for r in range(rounds):
             for name, t in timing_round(commands, runs, warmup, tmp, r % 2 == 1).items():
@@ -137,14 +153,15 @@ def main(argv):
         return statistics.median(a / b for a, b in zip(medians[name], medians[base]))
 
     print(f"Machine: {machine()}")
-    print(f"{rounds} rounds of {runs} runs each (after {warmup} warm-up runs)"
+    print(f"{rounds} rounds of {runs} runs each (after {warmup} warm-up runs); page faults "
+          f"over {fault_runs} runs; each program a fresh cp copy in one folder"
           + (" [quick: rough figures]" if quick else ""))
     print()
-    print("| command | median wall time | ratio to floor | instructions |")
-    print("| --- | ---: | ---: | ---: |")
+    print("| command | median wall time | ratio to floor | instructions | minor faults |")
+    print("| --- | ---: | ---: | ---: | ---: |")
     for name, _ in commands:
         print(f"| {name} | {statistics.median(medians[name]) * 1e6:,.0f} µs "
-              f"| {ratio(name):.2f} | {counts[name]:,} |")
+              f"| {ratio(name):.2f} | {counts[name]:,} | {faults[name]:.1f} |")
     print()
     hellos = [name for name, _ in commands if name.startswith("hello ")]
     fastest = min(hellos, key=lambda name: ratio(name, hello_name))
@@ -157,15 +174,21 @@ def main(argv):
                         check, default]).returncode == 0
         for check in ("elf-static-pie", "elf-full-relro"))
     targets = [
-        (f"wall time at most {TARGET_RATIO} times the floor", ratio(hello_name) <= TARGET_RATIO,
-         f"{ratio(hello_name):.2f}"),
-        ("faster than /bin/echo", ratio(hello_name, echo_name) < 1,
+        ("default: faster than /bin/echo", ratio(hello_name, echo_name) < 1,
          f"{ratio(hello_name, echo_name):.2f} of its time"),
-        (f"at most {TARGET_INSTRUCTIONS:,} instructions", counts[hello_name] <= TARGET_INSTRUCTIONS,
-         f"{counts[hello_name]:,}"),
-        ("a static PIE with full RELRO", static_pie, "readelf"),
+        (f"default: at most {TARGET_INSTRUCTIONS:,} instructions",
+         counts[hello_name] <= TARGET_INSTRUCTIONS, f"{counts[hello_name]:,}"),
+        ("default: a static PIE with full RELRO", static_pie, "readelf"),
     ]
-    print("Targets for the default build:")
+    for preset, (most_ratio, most_faults) in TARGETS.items():
+        name = next(name for name in hellos if name.startswith(f"hello ({preset}:"))
+        targets += [
+            (f"{preset}: wall time at most {most_ratio} times the floor",
+             ratio(name) <= most_ratio, f"{ratio(name):.2f}"),
+            (f"{preset}: at most {most_faults} minor page faults a run",
+             faults[name] <= most_faults, f"{faults[name]:.1f}"),
+        ]
+    print("Targets:")
     for what, met, figure in targets:
         print(f"- {what}: {'met' if met else 'NOT MET'} ({figure})")
     return 0

@@ -8,7 +8,7 @@
 
 Each check names the traits of the build it applies to, in the same words
 as the case table: elf or pe, static-pie or pie, dt-relr, release, hardened,
-and the processor family (x86, aarch64).
+startup-layout, and the processor family (x86, aarch64).
 
 READELF and OBJDUMP name the toolchain's tools (readelf, objdump when unset);
 HELLO_VERSION is the version the build was configured with. Resources are
@@ -162,6 +162,25 @@ def elf_pointer_authentication(path):
     body = own_functions(path)["main"]
     if not any(insn.startswith("paciasp") for insn in body):
         raise Failed("no paciasp in main:\n" + "\n".join(body[:8]))
+
+
+def elf_startup_layout(path):
+    """The start-up layout took: _start and main lie in the section that
+    holds the code start-up runs."""
+    sections = readelf("--section-headers", path)
+    first = re.search(r"\s\.text\.hello_startup\s+PROGBITS\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)",
+                      sections)
+    if not first:
+        raise Failed("no .text.hello_startup section:\n" + sections)
+    start, size = int(first.group(1), 16), int(first.group(2), 16)
+    symbols = readelf("--symbols", path)
+    for name in ("_start", "main"):
+        found = re.search(rf"^\s*\d+:\s+([0-9a-f]+)\s.*\s{name}$", symbols, re.M)
+        if not found:
+            raise Failed(f"no symbol {name}")
+        if not start <= int(found.group(1), 16) < start + size:
+            raise Failed(f"{name} at {found.group(1)}, outside .text.hello_startup"
+                         f" ({start:#x}, {size:#x} bytes)")
 
 
 def pe_header(path):
@@ -341,6 +360,7 @@ CHECKS = {
     "elf-stack-protector": (elf_stack_protector, ELF | {"hardened"}),
     "elf-cet-landing-pads": (elf_cet_landing_pads, ELF | {"hardened", "x86"}),
     "elf-pointer-authentication": (elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
+    "elf-startup-layout": (elf_startup_layout, ELF | {"startup-layout"}),
     "pe32-i386-console": (pe32_i386_console, PE),
     "pe-system-dlls-only": (pe_system_dlls_only, PE),
     "pe-manifest-as-invoker": (pe_manifest_as_invoker, PE),

@@ -1,0 +1,32 @@
+# Start-up layout: on the builds it was made for, the static PIE links with a
+# script from cmake/layout/ that puts the code and data start-up touches at
+# the front of .text, .rodata, .data and .bss, on the fewest pages
+# (tools/startup-layout.py writes it). Elsewhere the program links as before.
+include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
+
+if(NOT HELLO_STARTUP_LAYOUT OR NOT HELLO_LINK STREQUAL "static-pie"
+   OR NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    return()
+endif()
+
+cmake_push_check_state(RESET)
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles("#include <ciso646>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}\n"
+    HELLO_LAYOUT_FOR_LIBCXX)
+if(HELLO_LAYOUT_FOR_LIBCXX)
+    set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libc++.ld)
+else()
+    set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libstdc++.ld)
+endif()
+# The linker must take the script as it is: a linker that is not GNU ld, or
+# one that warns about it, links without.
+set(CMAKE_REQUIRED_FLAGS -fPIE)
+set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options} -Wl,-T,${layout})
+check_cxx_source_compiles("${probe_source}" HELLO_CAN_USE_STARTUP_LAYOUT FAIL_REGEX "warning")
+cmake_pop_check_state()
+
+if(HELLO_CAN_USE_STARTUP_LAYOUT)
+    target_link_options(hello PRIVATE -Wl,-T,${layout})
+    set_property(TARGET hello APPEND PROPERTY LINK_DEPENDS ${layout})
+endif()
