@@ -32,7 +32,9 @@ if(MINGW)
         -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
         -Wl,--major-os-version,5,--minor-os-version,1
         -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
-        # Stripped at link: `cmake --install --strip` would rewrite the
-        # header with the time of install. Debug keeps its symbols.
+        # Stripped at link: binutils' strip writes the time it runs into the
+        # header. Debug keeps its symbols.
         $<$<CONFIG:Release,MinSizeRel>:-s>)
+    # ...so no strip at install either (`cmake --install --strip`, CPack).
+    set(CMAKE_STRIP "")
 endif()

@@ -1,17 +1,19 @@
 #!/bin/bash
 # Builds the current commit twice and checks that both builds give the same
-# bytes: the Linux executables, the Windows one, and what the installs stage.
+# bytes: the Linux executables, the Windows one, what the installs stage,
+# and the whole release (packaging/release.sh).
 #
 #     tests/reproducible.sh [COMMIT]
 #
-# The two builds differ in all that must not matter: the path of the clone
-# (and its depth), the umask, the time zone, the locale and the time of the
-# build. Prints each artifact's sha256; on a difference, says which file
-# differs and, where diffoscope is installed, how.
+# The two builds differ in all that must not matter: the path of the clone,
+# its history (a full clone and a shallow one), the umask, the time zone,
+# the locale and the time of the build. Prints each artifact's sha256; on a
+# difference, says which file differs and, where diffoscope is installed,
+# how.
 set -euo pipefail
 
-commit=${1:-HEAD}
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
+commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,29 +23,44 @@ artifacts=(
     build/windows-x86/hello.exe
     stage/linux/usr/bin/hello
     stage/linux/usr/share/man/man1/hello.1
-    stage/windows/bin/hello.exe
+    stage/windows/hello.exe
+    release/SHA256SUMS
 )
+# What SHA256SUMS names, compared one by one when the sums differ.
+release_files() {
+    cut -d' ' -f3 "$work/a/release/SHA256SUMS" | sed 's|^|release/|'
+}
 
-# build DIR: clone the commit into DIR, build the shipped presets there and
-# stage their installs under DIR/stage.
+# build DIR [--depth 1]: clone the commit into DIR, build the shipped
+# presets there, stage their installs under DIR/stage and make a release in
+# DIR/release.
 build() {
     local dir=$1
-    git clone --quiet --no-checkout "$repo" "$dir"
+    shift
+    git clone --quiet --no-checkout "$@" "file://$repo" "$dir"
+    git -C "$dir" fetch --quiet "$@" origin "$commit"
     git -C "$dir" checkout --quiet "$commit"
     for preset in default dynamic windows-x86; do
         cmake -S "$dir" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
         cmake --build "$dir/build/$preset" >/dev/null
     done
     DESTDIR="$dir/stage/linux" cmake --install "$dir/build/default" --prefix /usr --strip >/dev/null
-    cmake --install "$dir/build/windows-x86" --prefix "$dir/stage/windows" >/dev/null
+    cmake --install "$dir/build/windows-x86" --prefix "$dir/stage/windows" --strip >/dev/null
+    "$dir/packaging/release.sh" "$dir/release" >"$dir/release.log" 2>&1 || {
+        cat "$dir/release.log" >&2
+        return 1
+    }
 }
 
 (umask 022 && TZ=UTC LC_ALL=C build "$work/a")
 # A second apart at least, so that anything stamped with the time shows.
 sleep 1
-(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 build "$work/one/two/three/b")
+(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 build "$work/one/two/three/b" --depth 1)
 
 status=0
+if ! cmp -s "$work/a/release/SHA256SUMS" "$work/one/two/three/b/release/SHA256SUMS"; then
+    artifacts+=($(release_files))
+fi
 for artifact in "${artifacts[@]}"; do
     first=$work/a/$artifact
     second=$work/one/two/three/b/$artifact
