@@ -6,6 +6,7 @@
 # Sets HELLO_LINK to static-pie or pie, for the tests to follow.
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
+include(CMakePushCheckState)
 
 set(probe_source "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
 
@@ -13,6 +14,7 @@ if(HELLO_STATIC)
     # Plain -static-pie only: CMake's own PIE handling would add -pie and
     # quietly turn the link dynamic again.
     set(static_pie_options -static-pie -Wl,--gc-sections)
+    cmake_push_check_state(RESET)
     set(CMAKE_REQUIRED_FLAGS -fPIE)
     set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options})
     set(CMAKE_REQUIRED_QUIET ON)
@@ -28,9 +30,7 @@ if(HELLO_STATIC)
             FAIL_REGEX "warning: .*pack-relative-relocs"
             FAIL_REGEX "unknown -z value")
     endif()
-    unset(CMAKE_REQUIRED_FLAGS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
-    unset(CMAKE_REQUIRED_QUIET)
+    cmake_pop_check_state()
 endif()
 
 if(HELLO_STATIC AND HELLO_CAN_LINK_STATIC_PIE)
