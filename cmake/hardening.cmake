@@ -4,7 +4,6 @@
 # (and for -Wl, the linker) takes it without a word. The flags reach the
 # hello target alone.
 include(CheckCXXCompilerFlag)
-include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CMakePushCheckState)
 
@@ -68,8 +67,6 @@ foreach(flag IN LISTS link_flags)
         target_link_options(hello PRIVATE ${flag})
     endif()
 endforeach()
-check_cxx_source_compiles("#include <ciso646>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}\n"
-    HELLO_USES_LIBCXX)
 cmake_pop_check_state()
 
 # The standard library's own checks of indices and preconditions. libc++ 14

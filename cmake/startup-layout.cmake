@@ -1,7 +1,8 @@
 # Start-up layout: on the builds it was made for, the static PIE links with a
-# script from cmake/layout/ that puts the code and data start-up touches at
-# the front of .text, .rodata, .data and .bss, on the fewest pages
+# script from cmake/layout/ that gathers the code and data start-up touches
+# beside .text, .rodata, .data and .bss, on the fewest pages
 # (tools/startup-layout.py writes it). Elsewhere the program links as before.
+# The probe link is linux-link.cmake's.
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
@@ -10,15 +11,13 @@ if(NOT HELLO_STARTUP_LAYOUT OR NOT HELLO_LINK STREQUAL "static-pie"
     return()
 endif()
 
-cmake_push_check_state(RESET)
-set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles("#include <ciso646>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}\n"
-    HELLO_LAYOUT_FOR_LIBCXX)
-if(HELLO_LAYOUT_FOR_LIBCXX)
+if(HELLO_USES_LIBCXX)
     set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libc++.ld)
 else()
     set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libstdc++.ld)
 endif()
+cmake_push_check_state(RESET)
+set(CMAKE_REQUIRED_QUIET ON)
 # The linker must take the script as it is: a linker that is not GNU ld, or
 # one that warns about it, links without.
 set(CMAKE_REQUIRED_FLAGS -fPIE)

@@ -47,8 +47,8 @@ for preset in default linux-aarch64 linux-i686 linux-armhf linux-s390x windows-x
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$src/build/$preset/CMakeCache.txt")
 done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$src/build/default/CMakeCache.txt")
 
 # The Debian packages, as Debian builds them. debian/changelog is written
 # here, so that the version is said in one place.
@@ -70,14 +70,16 @@ CHANGELOG
         cp -a "$work/deb-$arch/hello" "$2/"
     fi
     options=(-us -uc -b)
+    build_options=${DEB_BUILD_OPTIONS:-}
     if [ "$arch" != "$native" ]; then
         # The tests run on the build machine only; the cross packages are
         # tested from their archives, under qemu.
         options+=(-a"$arch" -Pcross,nocheck -d)
+        build_options+=" nocheck"
     fi
     if ! (cd "$work/deb-$arch/hello" &&
-        DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} $([ "$arch" != "$native" ] && echo nocheck)" \
-            dpkg-buildpackage "${options[@]}") >"$work/deb-$arch.log" 2>&1; then
+        DEB_BUILD_OPTIONS=$build_options dpkg-buildpackage "${options[@]}") \
+        >"$work/deb-$arch.log" 2>&1; then
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi

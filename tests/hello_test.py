@@ -15,6 +15,7 @@ output through.) Each case names the traits it needs (see TRAITS); the build
 says which it has, and the cases whose needs it meets are the ones it runs.
 """
 
+import argparse
 import contextlib
 import os
 import shutil
@@ -257,9 +258,9 @@ def run(case, command, windows, fixtures):
         return done.returncode, written, done.stderr
 
 
-def close_failing(command, errno_name, tracee_env, tmp):
+def close_failing(command, error, tracee_env, tmp):
     """COMMAND under strace, so that its close(2) of standard output fails
-    with ERRNO_NAME. The dynamic loader and the runtime close descriptors of
+    with ERROR, an errno's name or number. The dynamic loader and the runtime close descriptors of
     their own, so a first run finds which close call is standard output's,
     and only that one fails in the second. TRACEE_ENV goes to the program
     alone: strace needs memory of its own."""
@@ -279,7 +280,7 @@ def close_failing(command, errno_name, tracee_env, tmp):
     which = [n for n, line in enumerate(closes, 1) if line.startswith("close(1)")]
     if not which:
         raise Failed(f"a close(2) of standard output among the {len(closes)} close calls")
-    return tracer + ["-e", f"inject=close:error={errno_name}:when={which[0]}"] + command
+    return tracer + ["-e", f"inject=close:error={error}:when={which[0]}"] + command
 
 
 def pending(fd):
@@ -404,40 +405,35 @@ def judge(case, command, windows, fixtures):
 
 
 def main(argv):
-    command = argv[argv.index("--") + 1:] if "--" in argv else []
-    options = argv[:argv.index("--")] if "--" in argv else argv
-    traits, fixtures, names = None, {}, []
-    while options:
-        word = options.pop(0)
-        if word in ("--traits", "--fixture") and options:
-            value = options.pop(0)
-            if word == "--traits":
-                traits = set(filter(None, value.split(",")))
-            else:
-                name, _, path = value.partition("=")
-                fixtures[name] = path
-        else:
-            names.append(word)
-    if traits is None or len(names) != 1 or (names != ["--list"]) == (not command):
-        print(__doc__, file=sys.stderr)
-        return 2
+    split = argv.index("--") if "--" in argv else len(argv)
+    options, command = argv[:split], argv[split + 1:]
+    parser = argparse.ArgumentParser(usage=__doc__, add_help=False)
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--traits", required=True)
+    parser.add_argument("--fixture", action="append", default=[])
+    args = parser.parse_args(options)
+    if args.list == bool(args.case) or args.list == bool(command):
+        parser.error("either --list, or a case and its command")
+    traits = set(filter(None, args.traits.split(",")))
+    fixtures = dict(fixture.partition("=")[::2] for fixture in args.fixture)
     cases = [c for c in CASES if c.needs <= traits]
-    if names == ["--list"]:
+    if args.list:
         print("\n".join(c.name for c in cases))
         return 0
     by_name = {c.name: c for c in cases}
-    if names[0] not in by_name:
-        print(f"no such case for these traits: {names[0]}", file=sys.stderr)
+    if args.case not in by_name:
+        print(f"no such case for these traits: {args.case}", file=sys.stderr)
         return 2
     # Found here, so that a case with an empty environment still finds it.
     command[0] = shutil.which(command[0]) or command[0]
     try:
-        judge(by_name[names[0]], command, "windows" in traits, fixtures)
+        judge(by_name[args.case], command, "windows" in traits, fixtures)
     except Failed as failure:
-        print(f"FAIL {names[0]}: expected {failure}", file=sys.stderr)
+        print(f"FAIL {args.case}: expected {failure}", file=sys.stderr)
         return 1
     except Skipped as reason:
-        print(f"SKIP {names[0]}: {reason}")
+        print(f"SKIP {args.case}: {reason}")
         return SKIPPED
     return 0
 

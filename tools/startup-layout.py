@@ -174,14 +174,17 @@ def first_touched(sections, addresses):
     return order
 
 
+def summary(entries):
+    return f"{len(entries)} input sections, {sum(s[1] - s[0] for s in entries):,} bytes"
+
+
 def script(preset, touched):
     lines = [f"/* Start-up layout for the {preset} build, written by",
              "   tools/startup-layout.py: the input sections that one run touched,",
              "   in the order it first touched them. Regenerate, do not edit. */", ""]
     for output, (first, where) in ORDERED.items():
         entries = [s for s in touched if s[2] == output]
-        lines.append(f"/* {len(entries)} input sections, {sum(s[1] - s[0] for s in entries):,}"
-                     f" bytes */")
+        lines.append(f"/* {summary(entries)} */")
         lines += ["SECTIONS", "{", f"  {first} :", "  {"]
         written = set()
         for _, _, _, name, origin in entries:
@@ -209,8 +212,7 @@ def main(argv):
     with open(output, "w") as f:
         f.write(script(preset, touched))
     for out in ORDERED:
-        entries = [s for s in touched if s[2] == out]
-        print(f"{out}: {len(entries)} input sections, {sum(s[1] - s[0] for s in entries):,} bytes")
+        print(f"{out}: {summary([s for s in touched if s[2] == out])}")
 
 
 if __name__ == "__main__":
