@@ -125,10 +125,9 @@ def main(argv):
             ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
         # A file as the linker wrote it can start slower than a copy of the
-        # same bytes, since it lies in the page cache differently (the same
-        # bytes copied in 4 kB blocks started at 1.28 times the floor, as a
-        # fresh cp copy at 1.21); so every program is timed as a fresh cp
-        # copy, in one folder.
+        # same bytes, and a copy written in small blocks otherwise than one
+        # cp made, since each lies in the page cache differently; so every
+        # program is timed as a fresh cp copy, in one folder.
         commands = []
         for n, (name, argv_) in enumerate(programs):
             copy = os.path.join(tmp, f"program-{n}")

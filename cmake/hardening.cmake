@@ -25,9 +25,9 @@ set(link_flags "")
 
 if(MINGW)
     # No canary and no fortify: both need libssp, whose guard set-up imports
-    # ADVAPI32 and doubled hello.exe's start-up. No handler is registered
-    # through structured exception handling (C++ exceptions unwind with
-    # DWARF), so the image says it has none.
+    # ADVAPI32 and made hello.exe start 1.8 times as slowly under Wine. No
+    # handler is registered through structured exception handling (C++
+    # exceptions unwind with DWARF), so the image says it has none.
     list(APPEND link_flags -Wl,--no-seh)
 else()
     list(APPEND compile_flags -fstack-protector-strong)
