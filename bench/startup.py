@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""What one run of hello costs, side by side with what else could print the line.
+"""What one run of hello-world costs, side by side with what else could print the line.
 
     bench/startup.py [--quick]
 
-Builds the default, dynamic, clang and clang-libcxx presets and two floors
+Builds the default, dynamic, debian, clang and clang-libcxx presets and two floors
 (static C programs that make one write(2) of the same 14 bytes, one of them
-then closing standard output as hello does), then measures, in one run:
+then closing standard output as hello-world does), then measures, in one run:
 
 - wall time: the median of hyperfine's medians over several rounds, each
   round timing every command in turn (the order alternating from round to
@@ -52,7 +52,7 @@ def sh(*command, **kwargs):
 def build(preset):
     sh("cmake", "--preset", preset, cwd=ROOT, stdout=subprocess.DEVNULL)
     sh("cmake", "--build", "--preset", preset, cwd=ROOT, stdout=subprocess.DEVNULL)
-    return os.path.join(ROOT, "build", preset, "hello")
+    return os.path.join(ROOT, "build", preset, "hello-world")
 
 
 def instructions(command):
@@ -119,10 +119,11 @@ def main(argv):
             ("floor, then close(2) of stdout", [floors[1]]),
             ("/bin/echo Hello, World!", ["/bin/echo", "Hello, World!"]),
             ("/usr/bin/printf 'Hello, World!\\n'", ["/usr/bin/printf", "Hello, World!\\n"]),
-            ("hello (default: static PIE)", [default]),
-            ("hello (dynamic)", [build("dynamic")]),
-            ("hello (clang: static PIE, libstdc++)", [build("clang")]),
-            ("hello (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
+            ("hello-world (default: static PIE)", [default]),
+            ("hello-world (dynamic)", [build("dynamic")]),
+            ("hello-world (debian: as the .deb ships it, shared glibc)", [build("debian")]),
+            ("hello-world (clang: static PIE, libstdc++)", [build("clang")]),
+            ("hello-world (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
         # A file as the linker wrote it can start slower than a copy of the
         # same bytes, and a copy written in small blocks otherwise than one
@@ -162,7 +163,7 @@ def main(argv):
         print(f"| {name} | {statistics.median(medians[name]) * 1e6:,.0f} µs "
               f"| {ratio(name):.2f} | {counts[name]:,} | {faults[name]:.1f} |")
     print()
-    hellos = [name for name, _ in commands if name.startswith("hello ")]
+    hellos = [name for name, _ in commands if name.startswith("hello-world ")]
     fastest = min(hellos, key=lambda name: ratio(name, hello_name))
     print(f"Fastest to start: {fastest}, {ratio(fastest, hello_name):.2f} of the default's "
           f"wall time, {counts[fastest]:,} instructions")
@@ -180,7 +181,7 @@ def main(argv):
         ("default: a static PIE with full RELRO", static_pie, "readelf"),
     ]
     for preset, (most_ratio, most_faults) in TARGETS.items():
-        name = next(name for name in hellos if name.startswith(f"hello ({preset}:"))
+        name = next(name for name in hellos if name.startswith(f"hello-world ({preset}:"))
         targets += [
             (f"{preset}: wall time at most {most_ratio} times the floor",
              ratio(name) <= most_ratio, f"{ratio(name):.2f}"),

@@ -3,4 +3,5 @@
 set(HELLO_TRIPLE aarch64-linux-gnu)
 set(HELLO_QEMU qemu-aarch64)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(HELLO_MULTIARCH aarch64-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -2,7 +2,7 @@
 # HELLO_HARDENING is OFF: what the usual compiler hardening guides ask of
 # GCC and Clang, each flag kept only where a probe shows that the compiler
 # (and for -Wl, the linker) takes it without a word. The flags reach the
-# hello target alone.
+# hello-world target alone.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CMakePushCheckState)
@@ -25,7 +25,7 @@ set(link_flags "")
 
 if(MINGW)
     # No canary and no fortify: both need libssp, whose guard set-up imports
-    # ADVAPI32 and made hello.exe start 1.8 times as slowly under Wine. No
+    # ADVAPI32 and made hello-world.exe start 1.8 times as slowly under Wine. No
     # handler is registered through structured exception handling (C++
     # exceptions unwind with DWARF), so the image says it has none.
     list(APPEND link_flags -Wl,--no-seh)
@@ -56,7 +56,7 @@ foreach(flag IN LISTS compile_flags)
     string(MAKE_C_IDENTIFIER "HELLO_CXX_HAS${flag}" accepted)
     check_cxx_compiler_flag(${flag} ${accepted})
     if(${accepted})
-        target_compile_options(hello PRIVATE ${flag})
+        target_compile_options(hello-world PRIVATE ${flag})
         string(APPEND CMAKE_REQUIRED_FLAGS " ${flag}")
     endif()
 endforeach()
@@ -64,7 +64,7 @@ foreach(flag IN LISTS link_flags)
     string(MAKE_C_IDENTIFIER "HELLO_LINKER_HAS${flag}" accepted)
     check_linker_flag(CXX ${flag} ${accepted})
     if(${accepted})
-        target_link_options(hello PRIVATE ${flag})
+        target_link_options(hello-world PRIVATE ${flag})
     endif()
 endforeach()
 cmake_pop_check_state()
@@ -73,15 +73,15 @@ cmake_pop_check_state()
 # turns them on with _LIBCPP_DEBUG=0; its _LIBCPP_ENABLE_ASSERTIONS does
 # nothing yet.
 if(HELLO_USES_LIBCXX)
-    target_compile_definitions(hello PRIVATE _LIBCPP_DEBUG=0)
+    target_compile_definitions(hello-world PRIVATE _LIBCPP_DEBUG=0)
 else()
-    target_compile_definitions(hello PRIVATE _GLIBCXX_ASSERTIONS)
+    target_compile_definitions(hello-world PRIVATE _GLIBCXX_ASSERTIONS)
 endif()
 
 # Fortify needs the optimiser (glibc warns without it), and the C library's
 # headers: not for MinGW, as above. -U first: a compiler may predefine a
 # lower level. Both are options, so that they stay in this order.
 if(NOT MINGW)
-    target_compile_options(hello PRIVATE
+    target_compile_options(hello-world PRIVATE
         "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
 endif()

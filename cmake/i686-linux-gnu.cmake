@@ -3,4 +3,5 @@
 set(HELLO_TRIPLE i686-linux-gnu)
 set(HELLO_QEMU qemu-i386)
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(HELLO_MULTIARCH i386-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

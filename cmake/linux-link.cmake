@@ -1,16 +1,26 @@
 # How the Linux executable is linked. Starting is all the program does, and
-# loading a shared C++ runtime multiplies what that costs, so it links as a
-# static PIE where the C library can make one; elsewhere (no rcrt1.o, as in
-# Debian's armhf and s390x C libraries) as an ordinary PIE.
+# loading a shared C++ runtime multiplies what that costs, so by default
+# (HELLO_RUNTIMES=static) it links as a static PIE where the C library can
+# make one. Where it cannot (no rcrt1.o, as in Debian's armhf and s390x C
+# libraries), and with HELLO_RUNTIMES=static-cxx, it is a PIE on the shared C
+# library with the C++ runtime linked in: it then runs on any glibc system
+# without libstdc++ installed, and links glibc as Debian asks of its
+# packages. HELLO_RUNTIMES=shared links every runtime shared.
 #
-# Sets HELLO_LINK to static-pie or pie, for the tests to follow.
+# Sets HELLO_LINK to static-pie or pie, and HELLO_STATIC_CXX_RUNTIME, for
+# the tests to follow.
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 include(CMakePushCheckState)
 
+if(NOT HELLO_RUNTIMES MATCHES "^(static|static-cxx|shared)$")
+    message(FATAL_ERROR "hello-world: HELLO_RUNTIMES is static, static-cxx or shared, "
+        "not '${HELLO_RUNTIMES}'")
+endif()
+
 set(probe_source "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
 
-if(HELLO_STATIC)
+if(HELLO_RUNTIMES STREQUAL "static")
     # Plain -static-pie only: CMake's own PIE handling would add -pie and
     # quietly turn the link dynamic again.
     set(static_pie_options -static-pie -Wl,--gc-sections)
@@ -33,22 +43,27 @@ if(HELLO_STATIC)
     cmake_pop_check_state()
 endif()
 
-if(HELLO_STATIC AND HELLO_CAN_LINK_STATIC_PIE)
+set(HELLO_STATIC_CXX_RUNTIME OFF)
+if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
     set(HELLO_LINK static-pie)
     # Dropping unused sections leaves fewer pointers to fix up.
-    target_compile_options(hello PRIVATE -fPIE -ffunction-sections -fdata-sections)
-    target_link_options(hello PRIVATE ${static_pie_options})
+    target_compile_options(hello-world PRIVATE -fPIE -ffunction-sections -fdata-sections)
+    target_link_options(hello-world PRIVATE ${static_pie_options})
     if(HELLO_CAN_PACK_RELATIVE_RELOCS)
-        target_link_options(hello PRIVATE -Wl,-z,pack-relative-relocs)
+        target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
     endif()
 else()
     set(HELLO_LINK pie)
-    if(HELLO_STATIC)
-        message(STATUS "hello: the C library cannot link a static PIE here; "
-                       "linking an ordinary PIE")
+    if(HELLO_RUNTIMES STREQUAL "static")
+        message(STATUS "hello-world: the C library cannot link a static PIE here; "
+                       "linking a PIE on the shared C library, with the C++ runtime linked in")
+    endif()
+    if(NOT HELLO_RUNTIMES STREQUAL "shared")
+        set(HELLO_STATIC_CXX_RUNTIME ON)
+        target_link_options(hello-world PRIVATE -static-libstdc++ -static-libgcc)
     endif()
     check_pie_supported(LANGUAGES CXX)
-    set_target_properties(hello PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(hello-world PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endif()
 
-target_link_options(hello PRIVATE -Wl,-z,relro,-z,now)
+target_link_options(hello-world PRIVATE -Wl,-z,relro,-z,now)

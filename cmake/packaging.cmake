@@ -1,27 +1,38 @@
-# What an install of hello holds, and the archive CPack makes of it:
-# hello-<version>-linux-<processor>.tar.gz with the install tree under one
-# folder, or hello-<version>-windows-x86.zip.
+# What an install of hello-world holds, and the archive CPack makes of it:
+# hello-world-<version>-linux-<processor>.tar.gz with the install tree under
+# one folder, or hello-world-<version>-windows-x86.zip.
 include(GNUInstallDirs)
+
+# The link map says which archive members and libraries went into the
+# executable: packaging/notices.py reads it to write the notices and the
+# SBOM that the licences of those parts ask for.
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+    target_link_options(hello-world PRIVATE "LINKER:-Map=$<TARGET_FILE:hello-world>.map")
+endif()
 
 if(WIN32)
     # One folder, as Windows users unpack it.
-    install(TARGETS hello RUNTIME DESTINATION .)
-    install(FILES README.md LICENSE DESTINATION .)
+    set(docdir .)
+    install(TARGETS hello-world RUNTIME DESTINATION .)
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME hello-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+    set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 else()
-    install(TARGETS hello)
-    configure_file(docs/hello.1.in hello.1 @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    set(docdir ${CMAKE_INSTALL_DOCDIR})
+    install(TARGETS hello-world)
+    configure_file(docs/hello-world.1.in hello-world.1 @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # Debian's name for the processor where it says more than CMake's.
     set(processor ${CMAKE_SYSTEM_PROCESSOR})
     if(HELLO_TRIPLE STREQUAL "arm-linux-gnueabihf")
         set(processor armhf)
     endif()
     set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME hello-${PROJECT_VERSION}-linux-${processor})
+    set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-linux-${processor})
 endif()
+install(FILES README.md LICENSE NEWS.md DESTINATION ${docdir})
+# THIRD-PARTY-NOTICES and licenses/, which packaging/release.sh writes here
+# from the link map before it packs the archive.
+install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/notices/ DESTINATION ${docdir} OPTIONAL)
 
 # CPack stamps the archive's entries with SOURCE_DATE_EPOCH where it is set,
 # and takes their modes and owner from the staged files: packaging/release.sh

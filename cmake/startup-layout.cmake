@@ -26,6 +26,6 @@ check_cxx_source_compiles("${probe_source}" HELLO_CAN_USE_STARTUP_LAYOUT FAIL_RE
 cmake_pop_check_state()
 
 if(HELLO_CAN_USE_STARTUP_LAYOUT)
-    target_link_options(hello PRIVATE -Wl,-T,${layout})
-    set_property(TARGET hello APPEND PROPERTY LINK_DEPENDS ${layout})
+    target_link_options(hello-world PRIVATE -Wl,-T,${layout})
+    set_property(TARGET hello-world APPEND PROPERTY LINK_DEPENDS ${layout})
 endif()

@@ -5,12 +5,12 @@
 # MSVC merges a .manifest source with its linker's default one; MinGW
 # embeds it through the resource script.
 if(MSVC)
-    target_sources(hello PRIVATE src/hello.manifest)
+    target_sources(hello-world PRIVATE src/hello-world.manifest)
 else()
     enable_language(RC)
-    target_sources(hello PRIVATE src/hello.rc)
-    set_property(SOURCE src/hello.rc APPEND PROPERTY OBJECT_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/src/hello.manifest)
+    target_sources(hello-world PRIVATE src/hello-world.rc)
+    set_property(SOURCE src/hello-world.rc APPEND PROPERTY OBJECT_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/src/hello-world.manifest)
 endif()
 
 # Configured rather than passed as -D definitions: windres hands its
@@ -18,10 +18,10 @@ endif()
 # VERSION target property is no way either: cross-building, it renames the
 # output file.)
 configure_file(src/version.rc.in version.rc @ONLY)
-target_sources(hello PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+target_sources(hello-world PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 
 if(MINGW)
-    target_link_options(hello PRIVATE
+    target_link_options(hello-world PRIVATE
         # One file that runs on a stock Windows: no libstdc++ or libgcc DLLs.
         -static
         # The same bytes from every build of a commit: no link time in the

@@ -1,25 +1,52 @@
 #!/bin/bash
-# Makes a release of the commit checked out, into OUTDIR:
+# Makes a release of the commit checked out, into OUTDIR, which must be
+# empty or not exist yet:
 #
 #     packaging/release.sh OUTDIR [SOURCEDIR]
 #
-#   hello_<version>_<arch>.deb              amd64, and arm64 and i386 cross-built
-#   hello-<version>-linux-<processor>.tar.gz  each Linux target's install tree
-#   hello-<version>-windows-x86.zip         hello.exe, README.md and LICENSE
-#   SHA256SUMS                              over all of them
+#   hello-world_<version>_<arch>.deb      amd64, and arm64 and i386 cross-built
+#   hello-world-<version>-linux-<processor>.tar.gz
+#   hello-world-<version>-windows-x86.zip one for each package preset
+#   hello-world-<version>.tar.gz          the program's source
+#   glibc-source_<glibc>_all.deb          the exact source of the C library
+#                                         linked into the static programs
+#   <each of the above but the sources>.cdx.json   its CycloneDX SBOM
+#   SHA256SUMS                            over all of them
 #
-# then checks them with tests/release_test.sh. SOURCEDIR, if given, receives
-# the Debian source tree the packages were built from (SOURCEDIR/hello,
-# with its debian/changelog), which autopkgtest takes. The release is built from the
-# commit's files alone (uncommitted changes never ship), in a folder of its
-# own. The version is project(VERSION) in CMakeLists.txt; every time stamped
-# into a package is the commit's (SOURCE_DATE_EPOCH, unless the caller sets
-# it), so two runs give the same bytes. Needs no root: fakeroot records root
-# as the archives' owner, and the .deb builds need no root at all.
+# then checks them with tests/release_test.sh. Each archive carries
+# THIRD-PARTY-NOTICES and licenses/, written from its link map by
+# packaging/components.py. SOURCEDIR, if given, receives the Debian source
+# tree the packages were built from (SOURCEDIR/hello-world), which
+# autopkgtest takes. The release is built from the commit's files alone
+# (uncommitted changes never ship), in a folder of its own. The version is
+# project(VERSION) in CMakeLists.txt, and debian/changelog must name the
+# same. Every time stamped into a file is the commit's (SOURCE_DATE_EPOCH,
+# unless the caller sets it), so two runs give the same bytes. The
+# maintainer of the packages is DEBFULLNAME <DEBEMAIL> when both are set,
+# as for dch, else the placeholder in debian/control. Needs no root:
+# fakeroot records root as the archives' owner, and the .deb builds need
+# no root at all.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 OUTDIR [SOURCEDIR]" >&2
     exit 2
+fi
+missing=()
+for tool in git cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
+    sha256sum readelf i686-w64-mingw32-g++-win32 aarch64-linux-gnu-g++ i686-linux-gnu-g++ \
+    arm-linux-gnueabihf-g++ s390x-linux-gnu-g++; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+for library in /usr/lib/aarch64-linux-gnu/libc.a /usr/lib/i386-linux-gnu/libc.a; do
+    [ -f "$library" ] || missing+=("$library (libc6-dev:arm64, libc6-dev:i386)")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "$0: missing: ${missing[*]} (HACKING.md, Making a release, lists the packages)" >&2
+    exit 1
+fi
+if [ -e "$1" ] && [ -n "$(ls -A "$1")" ]; then
+    echo "$0: $1 is not empty; a release goes into a folder of its own" >&2
+    exit 1
 fi
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 mkdir -p "$1"
@@ -30,44 +57,73 @@ export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+components=$repo/packaging/components.py
 
-# tree DIR: the commit's files in DIR/hello.
+# tree DIR: the commit's files in DIR/hello-world.
 tree() {
     mkdir -p "$1"
-    git -C "$repo" archive --prefix=hello/ HEAD | tar -x -C "$1"
+    git -C "$repo" archive --prefix=hello-world/ HEAD | tar -x -C "$1"
+}
+tree "$work/archives"
+src=$work/archives/hello-world
+
+version=$(sed -n 's/^project(hello-world VERSION \([^ ]*\) .*/\1/p' "$src/CMakeLists.txt")
+changelog=$(cd "$src" && dpkg-parsechangelog --show-field Version)
+if [ "$version" != "$changelog" ]; then
+    echo "$0: CMakeLists.txt says $version, debian/changelog $changelog" >&2
+    exit 1
+fi
+if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+    maintainer="$DEBFULLNAME <$DEBEMAIL>"
+else
+    maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
+    echo "::: this release carries the placeholder maintainer $maintainer" \
+        "(set DEBFULLNAME and DEBEMAIL to sign it with yours)"
+fi
+
+# sbom BUILDDIR MAP EXECUTABLE ARTIFACT: the artifact's SBOM beside it.
+sbom() {
+    python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version"
 }
 
-# The archives, with CPack.
-tree "$work/archives"
-src=$work/archives/hello
-for preset in default linux-aarch64 linux-i686 linux-armhf linux-s390x windows-x86; do
+# The archives, with CPack, one for each package preset.
+presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
+glibc=()
+for preset in $presets; do
     echo "::: $preset"
+    build=$src/build/$preset
     cmake -S "$src" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$src/build/$preset" >/dev/null
+    cmake --build "$build" >/dev/null
+    map=$(ls "$build"/hello-world*.map)
+    python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version"
+    glibc+=($(python3 "$components" glibc-version "$map" "${map%.map}"))
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
+    mkdir "$work/$preset"
+    case $package in
+    *.zip) (cd "$work/$preset" && unzip -q "$package") ;;
+    *) tar -xzf "$package" -C "$work/$preset" ;;
+    esac
+    sbom "$build" "$map" "$(find "$work/$preset" -type f \( -name hello-world -o -name hello-world.exe \))" \
+        "$out/$(basename "$package")"
 done
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$src/build/default/CMakeCache.txt")
 
-# The Debian packages, as Debian builds them. debian/changelog is written
-# here, so that the version is said in one place.
-maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
+# The Debian packages, as Debian builds them.
 native=$(dpkg --print-architecture)
 for arch in amd64 arm64 i386; do
-    echo "::: hello_${version}_$arch.deb"
+    deb=hello-world_${version}_$arch.deb
+    echo "::: $deb"
     tree "$work/deb-$arch"
-    cat >"$work/deb-$arch/hello/debian/changelog" <<CHANGELOG
-hello ($version) unstable; urgency=medium
-
-  * Release $version.
-
- -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
-CHANGELOG
+    debsrc=$work/deb-$arch/hello-world
+    if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+        sed -i "s/^Maintainer: .*/Maintainer: $maintainer/" "$debsrc/debian/control"
+        sed -i "0,/^ -- .*  /s//\\ -- $maintainer  /" "$debsrc/debian/changelog"
+    fi
     if [ $# -eq 2 ] && [ "$arch" = "$native" ]; then
-        rm -rf "$2/hello"
+        rm -rf "$2/hello-world"
         mkdir -p "$2"
-        cp -a "$work/deb-$arch/hello" "$2/"
+        cp -a "$debsrc" "$2/"
     fi
     options=(-us -uc -b)
     build_options=${DEB_BUILD_OPTIONS:-}
@@ -77,15 +133,33 @@ CHANGELOG
         options+=(-a"$arch" -Pcross,nocheck -d)
         build_options+=" nocheck"
     fi
-    if ! (cd "$work/deb-$arch/hello" &&
-        DEB_BUILD_OPTIONS=$build_options dpkg-buildpackage "${options[@]}") \
+    if ! (cd "$debsrc" && DEB_BUILD_OPTIONS=$build_options dpkg-buildpackage "${options[@]}") \
         >"$work/deb-$arch.log" 2>&1; then
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi
-    cp "$work/deb-$arch/hello_${version}_$arch.deb" "$out/"
+    cp "$work/deb-$arch/$deb" "$out/"
+    dpkg-deb -x "$out/$deb" "$work/deb-$arch/contents"
+    build=$(ls -d "$debsrc"/obj-*)
+    sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
 done
 
-(cd "$out" && sha256sum hello_"$version"_*.deb hello-"$version"-*.tar.gz \
-    hello-"$version"-*.zip >SHA256SUMS)
+# The sources: the program's, and the C library's that the static programs
+# link, in the very version they link (one for all of them).
+echo "::: sources"
+git -C "$repo" archive --format=tar --prefix="hello-world-$version/" HEAD |
+    gzip -9n >"$out/hello-world-$version.tar.gz"
+versions=$(printf '%s\n' "${glibc[@]}" | sort -u)
+if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ -z "$versions" ]; then
+    echo "$0: the static programs link glibc '$versions', not one version" >&2
+    exit 1
+fi
+(cd "$work" && apt-get download "glibc-source=$versions" >/dev/null) || {
+    echo "$0: cannot download glibc-source $versions, the source of the C library linked" >&2
+    exit 1
+}
+cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
+
+(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
+    xargs sha256sum >SHA256SUMS)
 "$repo/tests/release_test.sh" "$out"

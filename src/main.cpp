@@ -99,7 +99,7 @@ void append_reason(Line &line, int reason)
 void report_write_error(int reason)
 {
     Line line;
-    line.append("hello: write error");
+    line.append("hello-world: write error");
     if (reason != 0) {
         line.append(": ");
         append_reason(line, reason);

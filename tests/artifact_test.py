@@ -7,7 +7,7 @@
         Run one check on the executable FILE.
 
 Each check names the traits of the build it applies to, in the same words
-as the case table: elf or pe, static-pie or pie, dt-relr, release, hardened,
+as the case table: elf or pe, static-pie or pie, static-cxx-runtime, dt-relr, release, hardened,
 startup-layout, and the processor family (x86, aarch64).
 
 READELF and OBJDUMP name the toolchain's tools (readelf, objdump when unset);
@@ -97,6 +97,16 @@ def elf_pie(path):
     segments, _ = position_independent(path)
     if "INTERP" not in segments:
         raise Failed("no program interpreter, so not an ordinary PIE:\n" + segments)
+
+
+def elf_c_library_only(path):
+    """Needs no shared library but the C library's own (libc, libm, the
+    loader): the C++ runtime and libgcc are linked in."""
+    _, dynamic = position_independent(path)
+    needed = re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
+    others = [name for name in needed if not re.match(r"(libc|libm|ld-linux.*|ld64)\.so", name)]
+    if not needed or others:
+        raise Failed(f"needs {needed}, not the C library alone")
 
 
 def elf_packed_relative_relocs(path):
@@ -297,8 +307,8 @@ def pe_version_resource(path):
     for what, found in (("file", (file_ms, file_ls)), ("product", (product_ms, product_ls))):
         if found != expected:
             raise Failed(f"fixed {what} version {found}, not {version}")
-    wanted = {"FileVersion": version, "ProductVersion": version, "ProductName": "hello",
-              "InternalName": "hello", "OriginalFilename": "hello.exe"}
+    wanted = {"FileVersion": version, "ProductVersion": version, "ProductName": "hello-world",
+              "InternalName": "hello-world", "OriginalFilename": "hello-world.exe"}
     wrong = {k: strings.get(k) for k, v in wanted.items() if strings.get(k) != v}
     if wrong:
         raise Failed(f"version strings {wrong}, expected {wanted}")
@@ -354,6 +364,7 @@ CHECKS = {
     "elf-full-relro": (elf_full_relro, ELF),
     "elf-static-pie": (elf_static_pie, ELF | {"static-pie"}),
     "elf-pie": (elf_pie, ELF | {"pie"}),
+    "elf-c-library-only": (elf_c_library_only, ELF | {"static-cxx-runtime"}),
     "elf-packed-relative-relocs": (elf_packed_relative_relocs, ELF | {"dt-relr"}),
     "elf-no-executable-stack": (elf_no_executable_stack, ELF),
     "elf-no-text-relocations": (elf_no_text_relocations, ELF),

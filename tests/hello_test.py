@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Black-box tests of the hello executable: one table of cases, one runner.
+"""Black-box tests of the hello-world executable: one table of cases, one runner.
 
     hello_test.py --list --traits TRAIT,...
         Print the names of the cases that apply to a build with these traits.
     hello_test.py CASE --traits TRAIT,... [--fixture NAME=PATH] -- COMMAND...
-        Run one case. COMMAND starts the program; when hello is cross-built,
+        Run one case. COMMAND starts the program; when hello-world is cross-built,
         its emulator comes first. A fixture is a helper program built for
         the target, which a case starts the program through.
 
@@ -396,7 +396,7 @@ def judge(case, command, windows, fixtures):
         check(err == b"", "nothing on standard error", err)
         check(status == 0, "exit status 0", status)
     elif isinstance(expect, WriteError):
-        diagnostic = b"hello: write error: " + expect.reason.encode() + eol
+        diagnostic = b"hello-world: write error: " + expect.reason.encode() + eol
         check(err == diagnostic, f"standard error {diagnostic!r}", err)
         check(status == 1, "exit status 1", status)
     elif isinstance(expect, KilledBy):

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-PREFIX = "/opt/hello"
+PREFIX = "/opt/hello-world"
 
 
 class Failed(Exception):
@@ -27,7 +27,7 @@ def main(cmake, build_dir, config):
                        stdout=subprocess.DEVNULL)
         root = stage + PREFIX
 
-        program = os.path.join(root, "bin", "hello")
+        program = os.path.join(root, "bin", "hello-world")
         done = subprocess.run([program], capture_output=True, timeout=10)
         if (done.returncode, done.stdout, done.stderr) != (0, b"Hello, World!\n", b""):
             raise Failed(f"the installed program gave {done!r}")
@@ -36,7 +36,7 @@ def main(cmake, build_dir, config):
         if ".symtab" in sections:
             raise Failed("--strip left the symbol table in the installed program")
 
-        page = os.path.join(root, "share", "man", "man1", "hello.1")
+        page = os.path.join(root, "share", "man", "man1", "hello-world.1")
         if not os.path.isfile(page):
             raise Failed(f"no manual page at {page}")
         with open(page) as f:

@@ -3,21 +3,29 @@
 #
 #     tests/release_test.sh OUTDIR
 #
-# - SHA256SUMS matches every file;
+# - SHA256SUMS names every other file and matches each;
 # - lintian finds no error and no warning in any .deb;
-# - the native .deb installs into a throwaway root (dpkg --root with an
-#   empty database), where hello prints its line and man finds its page,
-#   and purging it leaves no file behind;
-# - each .tar.gz holds one folder with bin/hello, the manual page, README.md
-#   and LICENSE, and its bin/hello prints the line (under qemu-user when it
-#   is for another processor);
-# - the .zip holds hello.exe, README.md and LICENSE in one folder, and
-#   hello.exe writes its 15 bytes under Wine.
+# - the native .deb asks for the shared C library (Debian Policy 10.1),
+#   installs into a throwaway root (dpkg --root with an empty database),
+#   where hello-world prints its line and man finds its page, and purging
+#   it leaves no file behind;
+# - each .tar.gz holds one folder with bin/hello-world, the manual page,
+#   README.md, NEWS.md, LICENSE, THIRD-PARTY-NOTICES and licenses/, and its
+#   bin/hello-world prints the line (under qemu-user when it is for another
+#   processor);
+# - the .zip holds hello-world.exe and the same documents in one folder,
+#   and hello-world.exe writes its 15 bytes under Wine;
+# - every SBOM passes the strict CycloneDX 1.5 validator, and
+#   tests/release_contents.py checks it against its artifact: the hashes,
+#   the shared libraries the executable asks for, the notices, and the
+#   glibc source beside the static programs;
+# - the source archive builds, and the program it builds prints the line.
 set -euo pipefail
 if [ $# -ne 1 ]; then
     echo "usage: $0 OUTDIR" >&2
     exit 2
 fi
+tests=$(cd "$(dirname "$0")" && pwd)
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,74 +35,120 @@ fail() {
     failed=1
 }
 # greets WHAT EOL COMMAND...: COMMAND writes exactly the greeting line and
-# nothing else, and exits 0.
+# nothing else, and exits 0. EOL is \n or \r\n, as printf reads it.
 greets() {
     local what=$1 eol=$2 status=0
     shift 2
     "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    printf "Hello, World!$eol" >"$work/expected"
+    printf 'Hello, World!%b' "$eol" >"$work/expected"
     if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/out" || [ -s "$work/err" ]; then
         fail "$what: status $status, output $(od -An -c "$work/out" | tr -s ' '), error $(head -c 200 "$work/err")"
     fi
 }
+# extract ARCHIVE DIR: the archive's files under DIR.
+extract() {
+    mkdir -p "$2"
+    case $1 in
+    *.deb) dpkg-deb -x "$1" "$2" ;;
+    *.zip) unzip -q "$1" -d "$2" ;;
+    *.tar.gz) tar -xzf "$1" -C "$2" ;;
+    esac
+}
 
 echo "::: checksums"
-(cd "$out" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS"
+(cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS"
+unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
+    comm -23 - <(cut -d' ' -f3 SHA256SUMS | sort))
+[ -z "$unlisted" ] || fail "not in SHA256SUMS: $unlisted"
 
 echo "::: lintian"
-for deb in "$out"/*.deb; do
+for deb in "$out"/hello-world_*.deb; do
     lintian --fail-on error,warning --info "$deb" || fail "lintian: $(basename "$deb")"
 done
 
-native=$out/$(cd "$out" && ls hello_*_"$(dpkg --print-architecture)".deb)
-echo "::: $(basename "$native") in a throwaway root"
+native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
+echo "::: $native in a throwaway root"
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg=(dpkg --root="$root" --log=/dev/null)
 [ "$(id -u)" -eq 0 ] || dpkg+=(--force-not-root)
-"${dpkg[@]}" --install "$native" >/dev/null
-greets "installed hello" '\n' "$root/usr/bin/hello"
-page=$(man --manpath="$root/usr/share/man" -w hello 2>/dev/null) || true
-[ "$page" = "$root/usr/share/man/man1/hello.1.gz" ] || fail "man found '$page' for hello"
-"${dpkg[@]}" --purge hello >/dev/null
+# The throwaway root has no libc6 to satisfy the dependency: the program
+# runs on this machine's.
+"${dpkg[@]}" --force-depends --install "$out/$native" >"$work/dpkg.log" 2>&1 || {
+    cat "$work/dpkg.log" >&2
+    fail "dpkg could not install $native"
+}
+readelf --wide --program-headers --dynamic "$root/usr/bin/hello-world" >"$work/elf"
+grep -q 'Requesting program interpreter' "$work/elf" && grep -q 'NEEDED.*\[libc\.so\.6\]' "$work/elf" ||
+    fail "$native: the program does not load the shared C library"
+greets "installed hello-world" '\n' "$root/usr/bin/hello-world"
+page=$(man --manpath="$root/usr/share/man" -w hello-world 2>/dev/null) || true
+[ "$page" = "$root/usr/share/man/man1/hello-world.1.gz" ] || fail "man found '$page' for hello-world"
+"${dpkg[@]}" --purge hello-world >/dev/null
 left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
 [ -z "$left" ] || fail "purge left files behind: $left"
 
-for archive in "$out"/*.tar.gz; do
+for archive in "$out"/hello-world-*-linux-*.tar.gz; do
     name=$(basename "$archive" .tar.gz)
     echo "::: $name.tar.gz"
-    mkdir "$work/$name"
-    tar -xzf "$archive" -C "$work/$name"
+    extract "$archive" "$work/$name"
     [ "$(ls "$work/$name")" = "$name" ] || fail "$name.tar.gz: not one folder $name: $(ls "$work/$name")"
     top=$work/$name/$name
-    for file in bin/hello share/man/man1/hello.1 share/doc/hello/README.md share/doc/hello/LICENSE; do
+    doc=share/doc/hello-world
+    for file in bin/hello-world share/man/man1/hello-world.1 $doc/README.md $doc/NEWS.md \
+        $doc/LICENSE $doc/THIRD-PARTY-NOTICES; do
         [ -f "$top/$file" ] || fail "$name.tar.gz: no $file"
     done
+    # No -L: the program must run without any of this machine's cross
+    # libraries but the C library's.
     case $name in
     *-x86_64) run=() ;;
-    *-aarch64) run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
-    *-i686) run=(qemu-i386 -L /usr/i686-linux-gnu) ;;
+    *-aarch64) run=(qemu-aarch64) ;;
+    *-i686) run=(qemu-i386) ;;
     *-armhf) run=(qemu-arm -L /usr/arm-linux-gnueabihf) ;;
     *-s390x) run=(qemu-s390x -L /usr/s390x-linux-gnu) ;;
     *) fail "$name.tar.gz: no way to run it here" && continue ;;
     esac
-    greets "$name.tar.gz: bin/hello" '\n' "${run[@]}" "$top/bin/hello"
+    greets "$name.tar.gz: bin/hello-world" '\n' "${run[@]}" "$top/bin/hello-world"
 done
 
-for archive in "$out"/*.zip; do
+for archive in "$out"/hello-world-*-windows-*.zip; do
     name=$(basename "$archive" .zip)
     echo "::: $name.zip"
-    mkdir "$work/$name"
-    unzip -q "$archive" -d "$work/$name"
-    for file in hello.exe README.md LICENSE; do
+    extract "$archive" "$work/$name"
+    for file in hello-world.exe README.md NEWS.md LICENSE THIRD-PARTY-NOTICES; do
         [ -f "$work/$name/$name/$file" ] || fail "$name.zip: no $name/$file"
     done
     export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    wineboot --init </dev/null >/dev/null 2>&1
-    greets "$name.zip: hello.exe" '\r\n' wine "$work/$name/$name/hello.exe"
+    # Its output is kept: a failed set-up must say why.
+    wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || {
+        cat "$work/wineboot.log" >&2
+        fail "$name.zip: wineboot failed"
+    }
+    greets "$name.zip: hello-world.exe" '\r\n' wine "$work/$name/$name/hello-world.exe"
     wineserver -k 2>/dev/null || true
 done
+
+echo "::: SBOMs"
+node "$tests/sbom/validate.mjs" "$out"/*.cdx.json || fail "an SBOM is not valid CycloneDX 1.5"
+for sbom in "$out"/*.cdx.json; do
+    artifact=${sbom%.cdx.json}
+    [ -d "$work/contents/$(basename "$artifact")" ] ||
+        extract "$artifact" "$work/contents/$(basename "$artifact")"
+done
+python3 "$tests/release_contents.py" "$out" "$work/contents" || fail "the SBOMs or notices"
+
+version=$(cd "$out" && ls | sed -n "s/^\(hello-world-[0-9.]*\)\.tar\.gz$/\1/p")
+echo "::: $version.tar.gz builds"
+tar -xzf "$out/$version.tar.gz" -C "$work"
+if cmake -S "$work/$version" -B "$work/source-build" -DBUILD_TESTING=OFF >"$work/source.log" 2>&1 &&
+    cmake --build "$work/source-build" >>"$work/source.log" 2>&1; then
+    greets "$version.tar.gz: the program built from it" '\n' "$work/source-build/hello-world"
+else
+    cat "$work/source.log" >&2
+    fail "$version.tar.gz does not build"
+fi
 
 if [ "$failed" -ne 0 ]; then
     echo "the release in $out fails its checks" >&2

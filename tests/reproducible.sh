@@ -18,12 +18,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 artifacts=(
-    build/default/hello
-    build/dynamic/hello
-    build/windows-x86/hello.exe
-    stage/linux/usr/bin/hello
-    stage/linux/usr/share/man/man1/hello.1
-    stage/windows/hello.exe
+    build/default/hello-world
+    build/dynamic/hello-world
+    build/windows-x86/hello-world.exe
+    stage/linux/usr/bin/hello-world
+    stage/linux/usr/share/man/man1/hello-world.1
+    stage/windows/hello-world.exe
     release/SHA256SUMS
 )
 # What SHA256SUMS names, compared one by one when the sums differ.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the start-up layout: a GNU ld script that puts the input sections
-one run of hello touches together, beside .text, .rodata, .data and .bss.
+one run of hello-world touches together, beside .text, .rodata, .data and .bss.
 
     tools/startup-layout.py PRESET OUTPUT
 
@@ -67,11 +67,11 @@ def build(preset, tmp):
                     "-DHELLO_STARTUP_LAYOUT=OFF", "-DBUILD_TESTING=OFF"],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir], check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(build_dir, "CMakeFiles", "hello.dir", "link.txt")) as f:
+    with open(os.path.join(build_dir, "CMakeFiles", "hello-world.dir", "link.txt")) as f:
         link = shlex.split(f.read())
-    link_map = os.path.join(tmp, "hello.map")
+    link_map = os.path.join(tmp, "hello-world.map")
     subprocess.run(link + [f"-Wl,-Map={link_map}"], cwd=build_dir, check=True)
-    return os.path.join(build_dir, "hello"), link_map
+    return os.path.join(build_dir, "hello-world"), link_map
 
 
 def input_sections(link_map):
