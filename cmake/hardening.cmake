@@ -40,11 +40,13 @@ else()
         # files and libc.a lack it, and the linker keeps a note only when
         # every object has it.
         list(APPEND compile_flags -fcf-protection=full)
+        list(APPEND HELLO_TRAITS x86)
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
         # Pointer authentication and BTI landing pads. Never -z force-bti:
         # the C library's objects have no BTI pads, and the static program
         # dies of SIGILL.
         list(APPEND compile_flags -mbranch-protection=standard)
+        list(APPEND HELLO_TRAITS aarch64)
     endif()
 endif()
 
@@ -68,6 +70,7 @@ foreach(flag IN LISTS link_flags)
     endif()
 endforeach()
 cmake_pop_check_state()
+list(APPEND HELLO_TRAITS hardened)
 
 # The standard library's own checks of indices and preconditions. libc++ 14
 # turns them on with _LIBCPP_DEBUG=0; its _LIBCPP_ENABLE_ASSERTIONS does

@@ -7,8 +7,8 @@
 # without libstdc++ installed, and links glibc as Debian asks of its
 # packages. HELLO_RUNTIMES=shared links every runtime shared.
 #
-# Sets HELLO_LINK to static-pie or pie, and HELLO_STATIC_CXX_RUNTIME, for
-# the tests to follow.
+# Sets HELLO_LINK to static-pie or pie, and adds what it decided to
+# HELLO_TRAITS.
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
 include(CMakePushCheckState)
@@ -43,7 +43,6 @@ if(HELLO_RUNTIMES STREQUAL "static")
     cmake_pop_check_state()
 endif()
 
-set(HELLO_STATIC_CXX_RUNTIME OFF)
 if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
     set(HELLO_LINK static-pie)
     # Dropping unused sections leaves fewer pointers to fix up.
@@ -51,6 +50,7 @@ if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
     target_link_options(hello-world PRIVATE ${static_pie_options})
     if(HELLO_CAN_PACK_RELATIVE_RELOCS)
         target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
+        list(APPEND HELLO_TRAITS dt-relr)
     endif()
 else()
     set(HELLO_LINK pie)
@@ -59,11 +59,16 @@ else()
                        "linking a PIE on the shared C library, with the C++ runtime linked in")
     endif()
     if(NOT HELLO_RUNTIMES STREQUAL "shared")
-        set(HELLO_STATIC_CXX_RUNTIME ON)
+        list(APPEND HELLO_TRAITS static-cxx-runtime)
         target_link_options(hello-world PRIVATE -static-libstdc++ -static-libgcc)
     endif()
     check_pie_supported(LANGUAGES CXX)
     set_target_properties(hello-world PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # A sanitizer brings its own allocator, which glibc's tuning does not reach.
+    if(NOT HELLO_SANITIZE)
+        list(APPEND HELLO_TRAITS glibc-malloc)
+    endif()
 endif()
+list(APPEND HELLO_TRAITS posix elf ${HELLO_LINK})
 
 target_link_options(hello-world PRIVATE -Wl,-z,relro,-z,now)

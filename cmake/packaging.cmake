@@ -20,7 +20,8 @@ else()
     set(docdir ${CMAKE_INSTALL_DOCDIR})
     install(TARGETS hello-world)
     configure_file(docs/hello-world.1.in hello-world.1 @ONLY)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # Debian's name for the processor where it says more than CMake's.
     set(processor ${CMAKE_SYSTEM_PROCESSOR})
     if(HELLO_TRIPLE STREQUAL "arm-linux-gnueabihf")

@@ -6,6 +6,7 @@ include(CMakePushCheckState)
 
 cmake_push_check_state(RESET)
 set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles("#include <ciso646>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}\n"
+check_cxx_source_compiles(
+    "#include <ciso646>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}\n"
     HELLO_USES_LIBCXX)
 cmake_pop_check_state()

@@ -17,6 +17,8 @@ endif()
 # arguments to a shell again, so quoted strings would not survive. (The
 # VERSION target property is no way either: cross-building, it renames the
 # output file.)
+list(APPEND HELLO_TRAITS windows pe)
+
 configure_file(src/version.rc.in version.rc @ONLY)
 target_sources(hello-world PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 

@@ -203,7 +203,8 @@ def write_notices(map_path, executable, outdir, project):
             target = os.path.join(licenses, f"{part.source}.copyright")
             shutil.copyfile(source, target)
             text = open(source, encoding="utf-8", errors="replace").read()
-            for name in sorted(set(re.findall(COMMON_LICENSES + r"/([A-Za-z0-9+-]+(?:\.[0-9]+)?)", text))):
+            referred = re.findall(COMMON_LICENSES + r"/([A-Za-z0-9+-]+(?:\.[0-9]+)?)", text)
+            for name in sorted(set(referred)):
                 if os.path.isfile(os.path.join(COMMON_LICENSES, name)):
                     shutil.copyfile(os.path.join(COMMON_LICENSES, name),
                                     os.path.join(licenses, name))

@@ -96,7 +96,8 @@ for preset in $presets; do
     cmake --build "$build" >/dev/null
     map=$(ls "$build"/hello-world*.map)
     python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version"
-    glibc+=($(python3 "$components" glibc-version "$map" "${map%.map}"))
+    linked=$(python3 "$components" glibc-version "$map" "${map%.map}")
+    [ -z "$linked" ] || glibc+=("$linked")
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
@@ -130,6 +131,7 @@ for arch in amd64 arm64 i386; do
     if [ "$arch" != "$native" ]; then
         # The tests run on the build machine only; the cross packages are
         # tested from their archives, under qemu.
+        # shellcheck disable=SC2054 # -P takes a comma-separated list
         options+=(-a"$arch" -Pcross,nocheck -d)
         build_options+=" nocheck"
     fi
@@ -160,6 +162,7 @@ fi
 }
 cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
 
-(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
-    xargs sha256sum >SHA256SUMS)
+(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
+    >"$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$out/"
 "$repo/tests/release_test.sh" "$out"

@@ -25,6 +25,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+import traits as vocabulary
+
 # What a stock Windows provides: the kernel and its C runtime. A C++ runtime,
 # libgcc or winpthread DLL here means the .exe does not run on its own.
 WINDOWS_SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
@@ -333,7 +335,8 @@ def pe_system_dlls_only(path):
     if not dlls:
         raise Failed("no import table found")
     if dlls - WINDOWS_SYSTEM_DLLS:
-        raise Failed(f"imports DLLs that Windows does not ship: {sorted(dlls - WINDOWS_SYSTEM_DLLS)}")
+        others = sorted(dlls - WINDOWS_SYSTEM_DLLS)
+        raise Failed(f"imports DLLs that Windows does not ship: {others}")
 
 
 def pe_manifest_as_invoker(path):
@@ -360,40 +363,41 @@ ELF = frozenset({"elf"})
 PE = frozenset({"pe"})
 
 # Each check and the traits of the builds it applies to.
-CHECKS = {
-    "elf-full-relro": (elf_full_relro, ELF),
-    "elf-static-pie": (elf_static_pie, ELF | {"static-pie"}),
-    "elf-pie": (elf_pie, ELF | {"pie"}),
-    "elf-c-library-only": (elf_c_library_only, ELF | {"static-cxx-runtime"}),
-    "elf-packed-relative-relocs": (elf_packed_relative_relocs, ELF | {"dt-relr"}),
-    "elf-no-executable-stack": (elf_no_executable_stack, ELF),
-    "elf-no-text-relocations": (elf_no_text_relocations, ELF),
-    "elf-stack-protector": (elf_stack_protector, ELF | {"hardened"}),
-    "elf-cet-landing-pads": (elf_cet_landing_pads, ELF | {"hardened", "x86"}),
-    "elf-pointer-authentication": (elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
-    "elf-startup-layout": (elf_startup_layout, ELF | {"startup-layout"}),
-    "pe32-i386-console": (pe32_i386_console, PE),
-    "pe-system-dlls-only": (pe_system_dlls_only, PE),
-    "pe-manifest-as-invoker": (pe_manifest_as_invoker, PE),
-    "pe-stripped": (pe_stripped, PE | {"release"}),
-    "pe-no-link-time": (pe_no_link_time, PE),
-    "pe-windows-xp": (pe_windows_xp, PE),
-    "pe-security-flags": (pe_security_flags, PE),
-    "pe-no-seh": (pe_no_seh, PE | {"hardened"}),
-    "pe-version-resource": (pe_version_resource, PE),
-}
+CHECKS = [
+    ("elf-full-relro", elf_full_relro, ELF),
+    ("elf-static-pie", elf_static_pie, ELF | {"static-pie"}),
+    ("elf-pie", elf_pie, ELF | {"pie"}),
+    ("elf-c-library-only", elf_c_library_only, ELF | {"static-cxx-runtime"}),
+    ("elf-packed-relative-relocs", elf_packed_relative_relocs, ELF | {"dt-relr"}),
+    ("elf-no-executable-stack", elf_no_executable_stack, ELF),
+    ("elf-no-text-relocations", elf_no_text_relocations, ELF),
+    ("elf-stack-protector", elf_stack_protector, ELF | {"hardened"}),
+    ("elf-cet-landing-pads", elf_cet_landing_pads, ELF | {"hardened", "x86"}),
+    ("elf-pointer-authentication", elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
+    ("elf-startup-layout", elf_startup_layout, ELF | {"startup-layout"}),
+    ("pe32-i386-console", pe32_i386_console, PE),
+    ("pe-system-dlls-only", pe_system_dlls_only, PE),
+    ("pe-manifest-as-invoker", pe_manifest_as_invoker, PE),
+    ("pe-stripped", pe_stripped, PE | {"release"}),
+    ("pe-no-link-time", pe_no_link_time, PE),
+    ("pe-windows-xp", pe_windows_xp, PE),
+    ("pe-security-flags", pe_security_flags, PE),
+    ("pe-no-seh", pe_no_seh, PE | {"hardened"}),
+    ("pe-version-resource", pe_version_resource, PE),]
 
 
 def main(argv):
+    rows = [(name, needs) for name, _, needs in CHECKS]
+    vocabulary.check_table(rows)
     if len(argv) == 3 and argv[:2] == ["--list", "--traits"]:
-        traits = set(argv[2].split(","))
-        print("\n".join(name for name, (_, needs) in CHECKS.items() if needs <= traits))
+        print("\n".join(vocabulary.applicable(rows, vocabulary.parse(argv[2]))))
         return 0
-    if len(argv) != 2 or argv[0] not in CHECKS:
-        print(__doc__ + "\nchecks: " + ", ".join(CHECKS), file=sys.stderr)
+    checks = {name: check for name, check, _ in CHECKS}
+    if len(argv) != 2 or argv[0] not in checks:
+        print(__doc__ + "\nchecks: " + ", ".join(checks), file=sys.stderr)
         return 2
     try:
-        CHECKS[argv[0]][0](argv[1])
+        checks[argv[0]](argv[1])
     except Failed as failure:
         print(f"FAIL {argv[0]}: {failure}", file=sys.stderr)
         return 1

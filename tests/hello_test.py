@@ -11,7 +11,7 @@
 Each case starts the program once in a setup of its own and judges the exact
 bytes on standard output, the exact bytes on standard error and the exit
 status together. (A CTest regex alone would ignore the status and let extra
-output through.) Each case names the traits it needs (see TRAITS); the build
+output through.) Each case names the traits it needs (see traits.py); the build
 says which it has, and the cases whose needs it meets are the ones it runs.
 """
 
@@ -28,6 +28,8 @@ import time
 import tty
 from dataclasses import dataclass, field
 from typing import Optional
+
+import traits as vocabulary
 
 GREETING = b"Hello, World!"
 BOUND_S = 10  # a bound on a hung program, not a timing
@@ -59,30 +61,32 @@ class FlushedBeforeExit:
     after main has returned and before exit processing flushes anything."""
 
 
+STDIN_SETUPS = ("null", "open-pipe", "closed")
+STDOUT_SETUPS = ("pipe", "file", "terminal", "terminal-hung-up", "terminal-stopped", "closed",
+                 "full", "reader-gone", "protected-pipe")
+
+
 @dataclass
 class Case:
     name: str
     args: list = field(default_factory=list)
     env: Optional[dict] = None  # None: inherit the test's environment
-    stdin: str = "null"  # null | open-pipe | closed
-    # pipe | file | terminal | terminal-hung-up | terminal-stopped | closed |
-    # full | reader-gone | protected-pipe
-    stdout: str = "pipe"
+    stdin: str = "null"  # one of STDIN_SETUPS
+    stdout: str = "pipe"  # one of STDOUT_SETUPS
     ignore_sigpipe: bool = False
     close_fails: Optional[str] = None  # errno (name or number) that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
     expect: object = Greets()
-    needs: frozenset = frozenset()  # traits the target must have; see TRAITS
+    needs: frozenset = frozenset()  # traits the target must have; see traits.py
+
+    def __post_init__(self):
+        for setup, value, known in (("stdin", self.stdin, STDIN_SETUPS),
+                                    ("stdout", self.stdout, STDOUT_SETUPS)):
+            if value not in known:
+                raise SystemExit(f"{self.name}: no {setup} set-up '{value}'; "
+                                 f"the set-ups are {', '.join(known)}")
 
 
-TRAITS = {
-    "posix": "POSIX signals and terminals, gdb and strace on the program",
-    "windows": "Windows and its C runtime: CR LF line ends, no SIGPIPE",
-    "glibc-malloc": "the program allocates with the shared glibc's malloc, which "
-                    "MALLOC_TOP_PAD_ in the environment can starve (a static glibc "
-                    "dies in its own start-up before main; a sanitizer's allocator "
-                    "ignores the setting)",
-}
 POSIX = frozenset({"posix"})
 WINDOWS = frozenset({"windows"})
 LOW_MEMORY = frozenset({"posix", "glibc-malloc"})
@@ -375,6 +379,9 @@ def bytes_at_exit(command):
         for line in done.stdout.decode(errors="replace").splitlines():
             if line.startswith("bytes-at-exit "):
                 return int(line.split()[1])
+        if b'Function "exit" not defined' in done.stderr + done.stdout:
+            raise Skipped("the program has no symbols (it is stripped), so gdb cannot "
+                          "stop it at exit()")
         raise Failed("the program never reached exit() under gdb:\n"
                      + done.stdout.decode(errors="replace")
                      + done.stderr.decode(errors="replace"))
@@ -415,13 +422,15 @@ def main(argv):
     args = parser.parse_args(options)
     if args.list == bool(args.case) or args.list == bool(command):
         parser.error("either --list, or a case and its command")
-    traits = set(filter(None, args.traits.split(",")))
+    traits = vocabulary.parse(args.traits)
     fixtures = dict(fixture.partition("=")[::2] for fixture in args.fixture)
-    cases = [c for c in CASES if c.needs <= traits]
+    rows = [(c.name, c.needs) for c in CASES]
+    vocabulary.check_table(rows)
+    names = vocabulary.applicable(rows, traits)
     if args.list:
-        print("\n".join(c.name for c in cases))
+        print("\n".join(names))
         return 0
-    by_name = {c.name: c for c in cases}
+    by_name = {c.name: c for c in CASES if c.name in names}
     if args.case not in by_name:
         print(f"no such case for these traits: {args.case}", file=sys.stderr)
         return 2

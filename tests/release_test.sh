@@ -80,8 +80,10 @@ dpkg=(dpkg --root="$root" --log=/dev/null)
     fail "dpkg could not install $native"
 }
 readelf --wide --program-headers --dynamic "$root/usr/bin/hello-world" >"$work/elf"
-grep -q 'Requesting program interpreter' "$work/elf" && grep -q 'NEEDED.*\[libc\.so\.6\]' "$work/elf" ||
+if ! grep -q 'Requesting program interpreter' "$work/elf" ||
+    ! grep -q 'NEEDED.*\[libc\.so\.6\]' "$work/elf"; then
     fail "$native: the program does not load the shared C library"
+fi
 greets "installed hello-world" '\n' "$root/usr/bin/hello-world"
 page=$(man --manpath="$root/usr/share/man" -w hello-world 2>/dev/null) || true
 [ "$page" = "$root/usr/share/man/man1/hello-world.1.gz" ] || fail "man found '$page' for hello-world"
@@ -139,7 +141,8 @@ for sbom in "$out"/*.cdx.json; do
 done
 python3 "$tests/release_contents.py" "$out" "$work/contents" || fail "the SBOMs or notices"
 
-version=$(cd "$out" && ls | sed -n "s/^\(hello-world-[0-9.]*\)\.tar\.gz$/\1/p")
+version=$(find "$out" -maxdepth 1 -regex '.*/hello-world-[0-9.]*\.tar\.gz' -printf '%f\n')
+version=${version%.tar.gz}
 echo "::: $version.tar.gz builds"
 tar -xzf "$out/$version.tar.gz" -C "$work"
 if cmake -S "$work/$version" -B "$work/source-build" -DBUILD_TESTING=OFF >"$work/source.log" 2>&1 &&

@@ -59,7 +59,7 @@ sleep 1
 
 status=0
 if ! cmp -s "$work/a/release/SHA256SUMS" "$work/one/two/three/b/release/SHA256SUMS"; then
-    artifacts+=($(release_files))
+    mapfile -t -O "${#artifacts[@]}" artifacts < <(release_files)
 fi
 for artifact in "${artifacts[@]}"; do
     first=$work/a/$artifact
