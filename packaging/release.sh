@@ -11,6 +11,8 @@
 #   glibc-source_<glibc>_all.deb          the exact source of the C library
 #                                         linked into the static programs
 #   <each of the above but the sources>.cdx.json   its CycloneDX SBOM
+#   hello-world-<version>-oci.tar         the container image of the static
+#                                         programs (packaging/oci-image.py)
 #   SHA256SUMS                            over all of them
 #
 # then checks them with tests/release_test.sh. Each archive carries
@@ -145,6 +147,11 @@ for arch in amd64 arm64 i386; do
     build=$(ls -d "$debsrc"/obj-*)
     sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
 done
+
+# The container image of the static programs, from the archives just made.
+echo "::: hello-world-$version-oci.tar"
+python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar" \
+    --version "$version" --revision "$(git -C "$repo" rev-parse HEAD)"
 
 # The sources: the program's, and the C library's that the static programs
 # link, in the very version they link (one for all of them).

@@ -19,7 +19,8 @@
 #   tests/release_contents.py checks it against its artifact: the hashes,
 #   the shared libraries the executable asks for, the notices, and the
 #   glibc source beside the static programs;
-# - the source archive builds, and the program it builds prints the line.
+# - the source archive builds, and the program it builds prints the line;
+# - tests/oci_test.py checks the container image, and runs it as root.
 set -euo pipefail
 if [ $# -ne 1 ]; then
     echo "usage: $0 OUTDIR" >&2
@@ -152,6 +153,9 @@ else
     cat "$work/source.log" >&2
     fail "$version.tar.gz does not build"
 fi
+
+echo "::: $version-oci.tar"
+python3 "$tests/oci_test.py" "$out" "${version#hello-world-}" || fail "the container image"
 
 if [ "$failed" -ne 0 ]; then
     echo "the release in $out fails its checks" >&2

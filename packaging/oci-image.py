@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Writes the release's container image: an OCI image layout, as one tar.
+
+    oci-image.py RELEASE OUTPUT --version V --revision COMMIT
+
+RELEASE is a release folder (packaging/release.sh). Every Linux archive in
+it whose SBOM names nothing loaded from the system (the static programs)
+becomes one image of a multi-platform image index; OUTPUT gets the layout
+with that index as its one reference, tagged V. Each image is FROM scratch
+with one layer: /hello-world (0755) and, in /usr/share/doc/hello-world/,
+LICENSE, THIRD-PARTY-NOTICES and licenses/ from the archive. Owners are 0,
+every time is SOURCE_DATE_EPOCH, and nothing else varies, so the same
+release gives the same bytes.
+"""
+
+import argparse
+import datetime
+import glob
+import gzip
+import hashlib
+import io
+import json
+import os
+import re
+import sys
+import tarfile
+
+INDEX = "application/vnd.oci.image.index.v1+json"
+MANIFEST = "application/vnd.oci.image.manifest.v1+json"
+CONFIG = "application/vnd.oci.image.config.v1+json"
+LAYER = "application/vnd.oci.image.layer.v1.tar+gzip"
+# The processors of the Linux archives, as OCI platforms name them.
+PLATFORMS = {
+    "x86_64": {"architecture": "amd64", "os": "linux"},
+    "aarch64": {"architecture": "arm64", "os": "linux", "variant": "v8"},
+    "i686": {"architecture": "386", "os": "linux"},
+}
+DOC = "usr/share/doc/hello-world"
+
+
+class Layout:
+    """The blobs of an image layout, by digest."""
+
+    def __init__(self):
+        self.blobs = {}
+
+    def add(self, data, media_type, **extra):
+        digest = "sha256:" + hashlib.sha256(data).hexdigest()
+        self.blobs[digest] = data
+        return {"mediaType": media_type, "digest": digest, "size": len(data), **extra}
+
+    def add_json(self, document, media_type, **extra):
+        return self.add(canonical(document), media_type, **extra)
+
+
+def canonical(document):
+    return json.dumps(document, sort_keys=True, separators=(",", ":")).encode()
+
+
+def tar_of(files, epoch):
+    """A tar of (path, mode, bytes or None for a folder), sorted, owned by 0."""
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for path, mode, data in sorted(files):
+            info = tarfile.TarInfo(path)
+            info.mode, info.mtime, info.uid, info.gid = mode, epoch, 0, 0
+            info.uname = info.gname = ""
+            if data is None:
+                info.type = tarfile.DIRTYPE
+                tar.addfile(info)
+            else:
+                info.size = len(data)
+                tar.addfile(info, io.BytesIO(data))
+    return buffer.getvalue()
+
+
+def gzipped(data):
+    buffer = io.BytesIO()
+    # No name and a zero time in the gzip header: the bytes depend on the data alone.
+    with gzip.GzipFile(fileobj=buffer, mode="wb", compresslevel=9, mtime=0, filename="") as out:
+        out.write(data)
+    return buffer.getvalue()
+
+
+def static_archives(release):
+    """{processor: archive path} of the archives whose program loads nothing."""
+    found = {}
+    for archive in sorted(glob.glob(os.path.join(release, "hello-world-*-linux-*.tar.gz"))):
+        sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
+        links = {p["value"] for c in sbom["components"] for p in c.get("properties", [])
+                 if p["name"] == "hello-world:link"}
+        if links == {"static"}:
+            processor = re.search(r"-linux-(.+)\.tar\.gz$", archive).group(1)
+            if processor not in PLATFORMS:
+                raise SystemExit(f"{archive}: no OCI platform known for {processor}")
+            found[processor] = archive
+    if not found:
+        raise SystemExit(f"{release}: no static Linux program to make an image of")
+    return found
+
+
+def layer_files(archive):
+    """The image's files, taken from the archive's install tree."""
+    files = [(d, 0o755, None) for d in ("usr", "usr/share", "usr/share/doc", DOC)]
+    with tarfile.open(archive) as tar:
+        for member in tar.getmembers():
+            path = member.name.split("/", 1)[1] if "/" in member.name else ""
+            if path == "bin/hello-world":
+                files.append(("hello-world", 0o755, tar.extractfile(member).read()))
+            elif path.startswith("share/doc/hello-world/") and path.split("/")[3] in (
+                    "LICENSE", "THIRD-PARTY-NOTICES", "licenses"):
+                target = DOC + "/" + path.split("/", 3)[3]
+                if member.isdir():
+                    files.append((target, 0o755, None))
+                else:
+                    files.append((target, 0o644, tar.extractfile(member).read()))
+    if not any(path == "hello-world" for path, _, _ in files):
+        raise SystemExit(f"{archive}: no bin/hello-world")
+    return files
+
+
+def licences(release, archives):
+    """The SPDX expression of everything in the images."""
+    expressions = {"MIT"}
+    for archive in archives:
+        sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
+        for component in sbom["components"]:
+            for licence in component.get("licenses", []):
+                expressions.add(licence.get("expression") or licence["license"]["id"])
+    return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("release")
+    parser.add_argument("output")
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--revision", required=True)
+    args = parser.parse_args(argv)
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    created = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+    created = created.strftime("%Y-%m-%dT%H:%M:%SZ")
+    archives = static_archives(args.release)
+    annotations = {
+        "org.opencontainers.image.created": created,
+        "org.opencontainers.image.licenses": licences(args.release, archives.values()),
+        "org.opencontainers.image.revision": args.revision,
+        "org.opencontainers.image.source": f"hello-world-{args.version}.tar.gz",
+        "org.opencontainers.image.title": "hello-world",
+        "org.opencontainers.image.version": args.version,
+    }
+
+    layout = Layout()
+    images = []
+    for processor, archive in sorted(archives.items()):
+        platform = PLATFORMS[processor]
+        tar = tar_of(layer_files(archive), epoch)
+        layer = layout.add(gzipped(tar), LAYER)
+        config = layout.add_json({
+            "created": created,
+            **platform,
+            "config": {"Entrypoint": ["/hello-world"]},
+            "rootfs": {"type": "layers",
+                       "diff_ids": ["sha256:" + hashlib.sha256(tar).hexdigest()]},
+        }, CONFIG)
+        images.append(layout.add_json({
+            "schemaVersion": 2, "mediaType": MANIFEST, "config": config, "layers": [layer],
+            "annotations": annotations,
+        }, MANIFEST, platform=platform))
+    index = layout.add_json({"schemaVersion": 2, "mediaType": INDEX, "manifests": images,
+                             "annotations": annotations}, INDEX,
+                            annotations={"org.opencontainers.image.ref.name":
+                                         f"hello-world:{args.version}"})
+
+    files = [("blobs", 0o755, None), ("blobs/sha256", 0o755, None),
+             ("oci-layout", 0o644, canonical({"imageLayoutVersion": "1.0.0"})),
+             ("index.json", 0o644, canonical({"schemaVersion": 2, "mediaType": INDEX,
+                                              "manifests": [index]}))]
+    files += [(f"blobs/sha256/{digest.split(':')[1]}", 0o644, data)
+              for digest, data in layout.blobs.items()]
+    with open(args.output, "wb") as out:
+        out.write(tar_of(files, epoch))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

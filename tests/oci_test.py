@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Checks the release's container image, hello-world-<version>-oci.tar.
+
+    oci_test.py OUTDIR VERSION
+
+- the layout walks cleanly: one reference, hello-world:VERSION, to an image
+  index; every blob's digest and size as its descriptor says; one image for
+  each static Linux program of the release (an archive whose SBOM names
+  nothing loaded from the system), with the platform of its processor;
+- each image: one gzip layer that Python's tarfile reads to its end blocks, whose
+  digest uncompressed is the config's diff_id, holding /hello-world (0755,
+  owner 0, the very bytes of the archive's bin/hello-world), the licence
+  and the notices, all stamped with the image's creation time; a config
+  with Entrypoint ["/hello-world"], the platform, and no history or labels;
+- skopeo reads each platform's os, architecture and entrypoint;
+- as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
+  and with /dev/full as its standard output reports and exits 1; podman
+  loads the archive as hello-world:VERSION.
+
+Prints each failure and exits 1 if there was any.
+"""
+
+import datetime
+import gzip
+import hashlib
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+
+PLATFORMS = {"x86_64": ("amd64", None), "aarch64": ("arm64", "v8"), "i686": ("386", None)}
+INDEX = "application/vnd.oci.image.index.v1+json"
+MANIFEST = "application/vnd.oci.image.manifest.v1+json"
+GREETING = b"Hello, World!\n"
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print(f"FAIL {what}")
+
+
+def static_programs(out, version):
+    """{architecture: bin/hello-world bytes} of the static Linux archives."""
+    programs = {}
+    for processor, (architecture, _) in PLATFORMS.items():
+        archive = os.path.join(out, f"hello-world-{version}-linux-{processor}.tar.gz")
+        if not os.path.exists(archive):
+            continue
+        sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
+        if any(p["value"] == "dynamic" for c in sbom["components"]
+               for p in c.get("properties", [])):
+            continue
+        with tarfile.open(archive) as tar:
+            member = next(m for m in tar.getmembers() if m.name.endswith("/bin/hello-world"))
+            programs[architecture] = tar.extractfile(member).read()
+    return programs
+
+
+def blob(layout, descriptor):
+    """The bytes a descriptor points at, checked against its digest and size."""
+    algorithm, digest = descriptor["digest"].split(":")
+    path = os.path.join(layout, "blobs", algorithm, digest)
+    if not os.path.isfile(path):
+        fail(f"no blob {descriptor['digest']}")
+        return b"{}"
+    data = open(path, "rb").read()
+    if hashlib.sha256(data).hexdigest() != digest or len(data) != descriptor["size"]:
+        fail(f"blob {descriptor['digest']}: {len(data)} bytes, not the digest and size "
+             f"{descriptor['size']} of its descriptor")
+    return data
+
+
+def check_layer(data, program, created):
+    """The layer's files, read strictly; returns the layer uncompressed."""
+    tar_bytes = gzip.decompress(data)
+    try:
+        with tarfile.open(fileobj=io.BytesIO(tar_bytes), mode="r:", errorlevel=2) as tar:
+            members = {m.name: m for m in tar.getmembers()}
+            # tarfile stops at a missing end without a word: two zero blocks
+            # must follow the last member.
+            if tar_bytes[tar.offset:tar.offset + 1024] != bytes(1024):
+                fail("a layer has no end-of-archive blocks")
+            entry = members.get("hello-world")
+            if not entry or entry.mode != 0o755 or entry.uid or entry.gid:
+                fail(f"no /hello-world with mode 0755 and owner 0: {entry}")
+            elif tar.extractfile(entry).read() != program:
+                fail("/hello-world is not the archive's bin/hello-world")
+            for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
+                if f"usr/share/doc/hello-world/{name}" not in members:
+                    fail(f"no /usr/share/doc/hello-world/{name}")
+            stamps = {m.mtime for m in members.values()}
+            if stamps != {created}:
+                fail(f"the files' times are {sorted(stamps)}, not {created}")
+    except (tarfile.TarError, EOFError) as error:
+        fail(f"a layer is not a whole tar: {error}")
+    return tar_bytes
+
+
+def walk(layout, version, programs):
+    """Checks the layout; returns {architecture: layer tar bytes}."""
+    if json.load(open(os.path.join(layout, "oci-layout"))) != {"imageLayoutVersion": "1.0.0"}:
+        fail("oci-layout is not version 1.0.0")
+    top = json.load(open(os.path.join(layout, "index.json")))
+    refs = top.get("manifests", [])
+    if len(refs) != 1 or refs[0].get("mediaType") != INDEX or refs[0].get(
+            "annotations", {}).get("org.opencontainers.image.ref.name") != f"hello-world:{version}":
+        fail(f"index.json does not hold one image index named hello-world:{version}: {refs}")
+        return {}
+    index = json.loads(blob(layout, refs[0]))
+    created = index.get("annotations", {}).get("org.opencontainers.image.created", "")
+    for key in ("version", "licenses", "source", "revision", "created"):
+        if not index.get("annotations", {}).get(f"org.opencontainers.image.{key}"):
+            fail(f"the index has no org.opencontainers.image.{key} annotation")
+    epoch = int(datetime.datetime.strptime(created, "%Y-%m-%dT%H:%M:%SZ").replace(
+        tzinfo=datetime.timezone.utc).timestamp()) if created else 0
+    layers = {}
+    for entry in index.get("manifests", []):
+        platform = entry.get("platform", {})
+        architecture = platform.get("architecture")
+        manifest = json.loads(blob(layout, entry))
+        config = json.loads(blob(layout, manifest["config"]))
+        if entry.get("mediaType") != MANIFEST or len(manifest.get("layers", [])) != 1:
+            fail(f"{architecture}: not an image manifest with one layer")
+            continue
+        variant = dict(PLATFORMS.values()).get(architecture)
+        if platform.get("os") != "linux" or config.get("os") != "linux" or \
+                config.get("architecture") != architecture or platform.get("variant") != variant:
+            fail(f"{architecture}: platform {platform}, config os {config.get('os')} and "
+                 f"architecture {config.get('architecture')}")
+        if config.get("config", {}).get("Entrypoint") != ["/hello-world"]:
+            fail(f"{architecture}: the entrypoint is {config.get('config')}")
+        if "history" in config or config.get("config", {}).get("Labels"):
+            fail(f"{architecture}: the config has history or labels")
+        if architecture not in programs:
+            fail(f"an image for {architecture}, which has no static program")
+            continue
+        tar_bytes = check_layer(blob(layout, manifest["layers"][0]), programs[architecture],
+                                epoch)
+        if config.get("rootfs", {}).get("diff_ids") != [
+                "sha256:" + hashlib.sha256(tar_bytes).hexdigest()]:
+            fail(f"{architecture}: the diff_id is not the layer's digest")
+        layers[architecture] = tar_bytes
+    if set(layers) != set(programs):
+        fail(f"images for {sorted(layers)}, static programs for {sorted(programs)}")
+    return layers
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, **options)
+
+
+def check_with_tools(layout, archive, version, layers):
+    reference = f"oci:{layout}:hello-world:{version}"
+    for architecture in layers:
+        inspected = run(["skopeo", "inspect", "--override-arch", architecture, reference])
+        config = run(["skopeo", "inspect", "--config", "--override-arch", architecture,
+                      reference])
+        if inspected.returncode or config.returncode:
+            fail(f"skopeo inspect {architecture}: {inspected.stderr + config.stderr}")
+            continue
+        seen = json.loads(inspected.stdout)
+        entrypoint = json.loads(config.stdout)["config"].get("Entrypoint")
+        expected = ("linux", architecture, ["/hello-world"])
+        if (seen["Os"], seen["Architecture"], entrypoint) != expected:
+            fail(f"skopeo sees {seen['Os']}/{seen['Architecture']}, {entrypoint}")
+    if os.geteuid() != 0:
+        print("crun and podman left out: they need root")
+        return
+    with tempfile.TemporaryDirectory() as bundle:
+        rootfs = os.path.join(bundle, "rootfs")
+        os.mkdir(rootfs)
+        with tarfile.open(fileobj=io.BytesIO(layers["amd64"])) as tar:
+            tar.extractall(rootfs)
+        run(["crun", "spec"], cwd=bundle, check=True)
+        spec = json.load(open(os.path.join(bundle, "config.json")))
+        spec["process"].update(args=["/hello-world"], terminal=False)
+        spec["root"]["readonly"] = True
+        json.dump(spec, open(os.path.join(bundle, "config.json"), "w"))
+        # crun refuses a hybrid cgroup layout: run it in a mount namespace of
+        # its own without the cgroup v2 mount, and with no cgroup manager.
+        crun = ("umount /sys/fs/cgroup/unified 2>/dev/null; "
+                "exec crun --cgroup-manager=disabled run --bundle \"$1\" \"$2\"")
+        for name, stdout, expect in (("plain", subprocess.PIPE, (0, GREETING, b"")),
+                                     ("full", open("/dev/full", "wb"), (1, None, (
+                                         b"hello-world: write error: No space left on "
+                                         b"device\n")))):
+            done = subprocess.run(["unshare", "-m", "sh", "-c", crun, "sh", bundle,
+                                   f"hello-world-test-{os.getpid()}-{name}"],
+                                  stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+            found = (done.returncode, done.stdout, done.stderr)
+            if found != expect:
+                fail(f"crun, standard output {name}: status, output and error {found}")
+    loaded = run(["podman", "load", "-i", archive])
+    if loaded.returncode or f"hello-world:{version}".encode() not in loaded.stdout:
+        fail(f"podman load: {loaded.stdout + loaded.stderr}")
+    else:
+        run(["podman", "rmi", f"localhost/hello-world:{version}"])
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out, version = argv
+    archive = os.path.join(out, f"hello-world-{version}-oci.tar")
+    with tempfile.TemporaryDirectory() as layout:
+        try:
+            with tarfile.open(archive, errorlevel=2) as tar:
+                tar.extractall(layout)
+        except (OSError, tarfile.TarError) as error:
+            fail(f"{archive}: {error}")
+            return 1
+        layers = walk(layout, version, static_programs(out, version))
+        if layers and shutil.which("skopeo"):
+            check_with_tools(layout, archive, version, layers)
+        elif layers:
+            fail("skopeo is needed to check the image (Debian package skopeo)")
+    if not failures:
+        print(f"the image {os.path.basename(archive)} passes its checks")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
