@@ -3,30 +3,41 @@
 
     bench/startup.py [--quick]
 
-Builds the default, dynamic, debian, clang and clang-libcxx presets and two floors
-(static C programs that make one write(2) of the same 14 bytes, one of them
-then closing standard output as hello-world does), then measures, in one run:
+Builds the default, dynamic, debian, clang and clang-libcxx presets, two
+floors (static C programs that make one write(2) of the same 14 bytes, one
+of them then closing standard output as hello-world does) and a small C
+launcher, then measures, in one run:
 
-- wall time: the median of hyperfine's medians over several rounds, each
-  round timing every command in turn (the order alternating from round to
-  round), quoted as a ratio to the floor in the same round: the ratios are
-  what to compare, since the machine's own speed and noise cancel out;
-- instructions: one run under callgrind, which counts the same every time;
-- minor page faults: the mean over many runs of what wait4 reports for each.
+- wall time: the launcher starts every command once in each round, in an
+  order that alternates from round to round, with posix_spawn and wait4,
+  and times each start to its end. Each command's time is divided by the
+  floor's in the same round, and the figure is the median of those ratios
+  over the rounds of a repetition; the spread is the lowest and highest of
+  the repetitions' medians. Programs that alternate every run see the
+  same machine, so the ratios are what to compare;
+- minor page faults: the mean of what wait4 reports over the same runs;
+- instructions: one run under callgrind, which counts the same every time
+  (glibc takes another cache-info path under valgrind: natively a static
+  start runs some 5,700 instructions fewer).
+
+With the windows-x86 build present and Wine installed, hello-world.exe is
+measured the same way against a MinGW C floor that makes one WriteFile of
+the 15 bytes, in a warm Wine prefix of its own.
 
 Every command runs with the same small environment, since glibc's start-up
-reads all of it. --quick takes few runs, to check that the script works;
-its figures are rough. Needs cmake, g++ (with gcc), clang with libc++,
-hyperfine and valgrind.
+reads all of it. The full run judges the targets in TARGETS on the medians
+and exits 1 if one is not met; --quick takes few rounds, to check that the
+script works, and judges nothing. Needs cmake, g++ (with gcc), clang with
+libc++ and valgrind; for the Windows row, MinGW-w64 and Wine.
 """
 
-import json
 import os
 import re
-import shlex
+import shutil
 import statistics
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -40,9 +51,74 @@ FLOOR_CLOSE_C = r"""
 #include <unistd.h>
 int main(void) { return write(1, "Hello, World!\n", 14) == 14 && close(1) == 0 ? 0 : 1; }
 """
-TARGET_INSTRUCTIONS = 125_000
+FLOOR_WINDOWS_C = r"""
+#include <windows.h>
+int main(void)
+{
+    DWORD written = 0;
+    return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "Hello, World!\r\n", 15, &written,
+                     NULL) && written == 15 ? 0 : 1;
+}
+"""
+# Starts each command (its argv between "--" separators) once a round, the
+# order reversed every other round, with standard output on /dev/null, and
+# prints "round command nanoseconds minor-faults" for each start.
+LAUNCHER_C = r"""
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+extern char **environ;
+int main(int argc, char **argv)
+{
+    long rounds = atol(argv[1]);
+    char **commands[64];
+    int count = 0;
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) {
+            argv[i] = NULL;
+            commands[count++] = &argv[i + 1];
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (long round = 0; round < rounds; round++) {
+        for (int n = 0; n < count; n++) {
+            int which = round % 2 ? count - 1 - n : n;
+            struct timespec start, end;
+            struct rusage usage;
+            pid_t pid;
+            int status;
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            if (posix_spawn(&pid, commands[which][0], &actions, NULL, commands[which],
+                            environ) != 0 || wait4(pid, &status, 0, &usage) != pid) {
+                perror(commands[which][0]);
+                return 2;
+            }
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                fprintf(stderr, "%s: wait status %d\n", commands[which][0], status);
+                return 2;
+            }
+            printf("%ld %d %lld %ld\n", round, which,
+                   (end.tv_sec - start.tv_sec) * 1000000000LL + (end.tv_nsec - start.tv_nsec),
+                   usage.ru_minflt);
+        }
+    }
+    return 0;
+}
+"""
+INSTRUCTION_TARGET = 125_000
 # Wall time as a ratio to the floor, and minor page faults a run.
-TARGETS = {"default": (1.15, 34), "clang-libcxx": (1.10, 31)}
+TARGETS = {"default": (1.09, 30), "clang-libcxx": (1.06, 27)}
+WINDOWS_TARGET = 1.03  # hello-world.exe's time as a ratio to the MinGW floor's
 
 
 def sh(*command, **kwargs):
@@ -62,31 +138,53 @@ def instructions(command):
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
 
-def page_faults(command, runs):
-    """Minor page faults a run, the mean over RUNS runs, as wait4 reports them."""
-    total = 0
-    for _ in range(runs):
-        child = subprocess.Popen(command, env=ENV, stdout=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        if status != 0:
-            sys.exit(f"{command[0]} exited with wait status {status}")
-        total += usage.ru_minflt
-    return total / runs
+def measure(launcher, commands, rounds, repetitions, env):
+    """{name: ([median ratio to the first command, one per repetition], mean faults)}."""
+    argv = [launcher, str(rounds)]
+    for _, command in commands:
+        argv += ["--", *command]
+    ratios = {name: [] for name, _ in commands}
+    faults = {name: [] for name, _ in commands}
+    for _ in range(repetitions):
+        times = {}
+        out = subprocess.run(argv, env=env, capture_output=True, text=True)
+        if out.returncode != 0:
+            sys.exit(out.stderr)
+        for line in out.stdout.splitlines():
+            round_, which, nanoseconds, minflt = map(int, line.split())
+            times[(round_, which)] = nanoseconds
+            faults[commands[which][0]].append(minflt)
+        for which, (name, _) in enumerate(commands):
+            ratios[name].append(statistics.median(
+                times[(r, which)] / times[(r, 0)] for r in range(rounds)))
+    return {name: (ratios[name], statistics.mean(faults[name])) for name, _ in commands}
 
 
-def timing_round(commands, runs, warmup, tmp, reverse):
-    order = list(reversed(commands)) if reverse else commands
-    out = os.path.join(tmp, "round.json")
-    done = subprocess.run(
-        ["hyperfine", "--shell=none", "--style=none", "--warmup", str(warmup),
-         "--runs", str(runs), "--export-json", out,
-         *(shlex.join(argv) for _, argv in order)],
-        env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:  # its warnings about outliers are no failure
-        sys.exit(done.stderr)
-    with open(out) as f:
-        results = json.load(f)["results"]
-    return {name: r["median"] for (name, _), r in zip(order, results)}
+def windows_row(launcher, tmp, rounds, repetitions):
+    """hello-world.exe against the MinGW floor under Wine, or None."""
+    exe = os.path.join(ROOT, "build", "windows-x86", "hello-world.exe")
+    gcc = "i686-w64-mingw32-gcc"
+    if not os.path.exists(exe) or not all(map(shutil.which, ("wine", "wineserver", gcc))):
+        return None
+    floor = os.path.join(tmp, "floor.exe")
+    with open(os.path.join(tmp, "floor-windows.c"), "w") as f:
+        f.write(FLOOR_WINDOWS_C)
+    sh(gcc, "-O2", "-s", os.path.join(tmp, "floor-windows.c"), "-o", floor)
+    copy = os.path.join(tmp, "hello-world.exe")
+    sh("cp", exe, copy)
+    wine = shutil.which("wine")
+    env = dict(ENV, WINEARCH="win32", WINEPREFIX=os.path.join(tmp, "wineprefix"),
+               WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", HOME=tmp)
+    sh("wineboot", "--init", env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The wineserver that wineboot started stays up while runs follow one
+    # another closely: the prefix is warm.
+    try:
+        commands = [("MinGW floor: one WriteFile", [wine, floor]),
+                    ("hello-world.exe (windows-x86)", [wine, copy])]
+        return measure(launcher, commands, rounds, repetitions, env)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env)
 
 
 def machine():
@@ -99,20 +197,26 @@ def machine():
     return f"{model}, {os.cpu_count()} cores, Linux {os.uname().release}"
 
 
+def spread(values):
+    return f"{min(values):.3f}–{max(values):.3f}" if len(values) > 1 else f"{values[0]:.3f}"
+
+
 def main(argv):
     quick = "--quick" in argv
-    rounds, runs, warmup = (2, 20, 5) if quick else (7, 1000, 100)
-    fault_runs = 20 if quick else 500
+    rounds, repetitions = (30, 1) if quick else (2000, 3)
+    windows_rounds = 10 if quick else 100
 
     with tempfile.TemporaryDirectory() as tmp:
-        floors = []
-        for name, source in (("floor", FLOOR_C), ("floor-close", FLOOR_CLOSE_C)):
-            path = os.path.join(tmp, name)
-            with open(path + ".c", "w") as f:
+        def compile_c(name, source, *flags):
+            with open(os.path.join(tmp, name + ".c"), "w") as f:
                 f.write(source)
-            sh("gcc", "-O2", "-static", path + ".c", "-o", path + ".built")
-            floors.append(path + ".built")
+            sh("gcc", "-O2", *flags, os.path.join(tmp, name + ".c"), "-o",
+               os.path.join(tmp, name + ".built"))
+            return os.path.join(tmp, name + ".built")
 
+        launcher = compile_c("launcher", LAUNCHER_C)
+        floors = [compile_c("floor", FLOOR_C, "-static"),
+                  compile_c("floor-close", FLOOR_CLOSE_C, "-static")]
         default = build("default")
         programs = [
             ("floor: static C, one write(2)", [floors[0]]),
@@ -125,15 +229,21 @@ def main(argv):
             ("hello-world (clang: static PIE, libstdc++)", [build("clang")]),
             ("hello-world (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
         ]
-        # A file as the linker wrote it can start slower than a copy of the
-        # same bytes, and a copy written in small blocks otherwise than one
-        # cp made, since each lies in the page cache differently; so every
-        # program is timed as a fresh cp copy, in one folder.
+        # A file as the linker wrote it, or as tar and dpkg extract it, can
+        # start slower than a cp copy of the same bytes, since each lies in
+        # the page cache differently: every program is timed as a fresh cp
+        # copy in one folder, and the default also as tar extracts it.
         commands = []
         for n, (name, argv_) in enumerate(programs):
             copy = os.path.join(tmp, f"program-{n}")
             sh("cp", argv_[0], copy)
             commands.append((name, [copy, *argv_[1:]]))
+        with tarfile.open(os.path.join(tmp, "default.tar"), "w") as tar:
+            tar.add(default, "extracted/hello-world")
+        with tarfile.open(os.path.join(tmp, "default.tar")) as tar:
+            tar.extractall(tmp)
+        commands.append(("hello-world (default, as installed: extracted by tar)",
+                         [os.path.join(tmp, "extracted", "hello-world")]))
 
         for name, argv_ in commands:
             out = subprocess.run(argv_, env=ENV, capture_output=True, check=True).stdout
@@ -141,57 +251,60 @@ def main(argv):
                 sys.exit(f"{name} printed {out!r}, not {LINE!r}")
 
         counts = {name: instructions(argv_) for name, argv_ in commands}
-        faults = {name: page_faults(argv_, fault_runs) for name, argv_ in commands}
-        medians = {name: [] for name, _ in commands}
-        for r in range(rounds):
-            for name, t in timing_round(commands, runs, warmup, tmp, r % 2 == 1).items():
-                medians[name].append(t)
+        results = measure(launcher, commands, rounds, repetitions, ENV)
+        windows = windows_row(launcher, tmp, windows_rounds, repetitions)
 
-    floor_name, echo_name, hello_name = commands[0][0], commands[2][0], commands[4][0]
-
-    def ratio(name, base=floor_name):
-        return statistics.median(a / b for a, b in zip(medians[name], medians[base]))
+    def ratio(name):
+        return statistics.median(results[name][0])
 
     print(f"Machine: {machine()}")
-    print(f"{rounds} rounds of {runs} runs each (after {warmup} warm-up runs); page faults "
-          f"over {fault_runs} runs; each program a fresh cp copy in one folder"
-          + (" [quick: rough figures]" if quick else ""))
+    print(f"{repetitions} repetitions of {rounds} rounds, every command once a round, in "
+          "turn; each a fresh copy in one folder" + (" [quick: rough figures]" if quick else ""))
     print()
-    print("| command | median wall time | ratio to floor | instructions | minor faults |")
-    print("| --- | ---: | ---: | ---: | ---: |")
+    print("| command | ratio to floor (median; spread over repetitions) | instructions "
+          "(callgrind) | minor faults |")
+    print("| --- | ---: | ---: | ---: |")
     for name, _ in commands:
-        print(f"| {name} | {statistics.median(medians[name]) * 1e6:,.0f} µs "
-              f"| {ratio(name):.2f} | {counts[name]:,} | {faults[name]:.1f} |")
-    print()
-    hellos = [name for name, _ in commands if name.startswith("hello-world ")]
-    fastest = min(hellos, key=lambda name: ratio(name, hello_name))
-    print(f"Fastest to start: {fastest}, {ratio(fastest, hello_name):.2f} of the default's "
-          f"wall time, {counts[fastest]:,} instructions")
+        print(f"| {name} | {ratio(name):.3f} ({spread(results[name][0])}) | {counts[name]:,} "
+              f"| {results[name][1]:.1f} |")
+    if windows:
+        for name, (ratios, faults) in windows.items():
+            print(f"| {name} | {statistics.median(ratios):.3f} ({spread(ratios)}) "
+                  f"of the MinGW floor, under Wine | | {faults:.1f} |")
     print()
 
+    hello = commands[4][0]
     static_pie = all(
         subprocess.run([sys.executable, os.path.join(ROOT, "tests", "artifact_test.py"),
                         check, default]).returncode == 0
         for check in ("elf-static-pie", "elf-full-relro"))
     targets = [
-        ("default: faster than /bin/echo", ratio(hello_name, echo_name) < 1,
-         f"{ratio(hello_name, echo_name):.2f} of its time"),
-        (f"default: at most {TARGET_INSTRUCTIONS:,} instructions",
-         counts[hello_name] <= TARGET_INSTRUCTIONS, f"{counts[hello_name]:,}"),
+        ("default: faster than /bin/echo", ratio(hello) < ratio(commands[2][0]),
+         f"{ratio(hello) / ratio(commands[2][0]):.2f} of its time"),
+        (f"default: at most {INSTRUCTION_TARGET:,} instructions",
+         counts[hello] <= INSTRUCTION_TARGET, f"{counts[hello]:,}"),
         ("default: a static PIE with full RELRO", static_pie, "readelf"),
     ]
     for preset, (most_ratio, most_faults) in TARGETS.items():
-        name = next(name for name in hellos if name.startswith(f"hello-world ({preset}:"))
+        name = next(name for name, _ in commands if name.startswith(f"hello-world ({preset}:"))
         targets += [
-            (f"{preset}: wall time at most {most_ratio} times the floor",
-             ratio(name) <= most_ratio, f"{ratio(name):.2f}"),
+            (f"{preset}: at most {most_ratio} times the floor", ratio(name) <= most_ratio,
+             f"{ratio(name):.3f}"),
             (f"{preset}: at most {most_faults} minor page faults a run",
-             faults[name] <= most_faults, f"{faults[name]:.1f}"),
+             results[name][1] <= most_faults, f"{results[name][1]:.1f}"),
         ]
-    print("Targets:")
+    if windows:
+        exe_ratio = statistics.median(windows["hello-world.exe (windows-x86)"][0])
+        targets.append((f"hello-world.exe: at most {WINDOWS_TARGET} times the MinGW floor",
+                        exe_ratio <= WINDOWS_TARGET, f"{exe_ratio:.3f}"))
+    else:
+        print("No Windows row: it needs build/windows-x86/hello-world.exe, Wine and MinGW-w64.")
+    print("Targets" + (" (not judged in the quick mode):" if quick else ":"))
     for what, met, figure in targets:
         print(f"- {what}: {'met' if met else 'NOT MET'} ({figure})")
-    return 0
+    if quick:
+        return 0
+    return 0 if all(met for _, met, _ in targets) else 1
 
 
 if __name__ == "__main__":

@@ -209,6 +209,7 @@ def pe_header(path):
     return {
         "Machine": coff[0],
         "TimeDateStamp": coff[2],
+        "FileAlignment": optional[11],
         "PointerToSymbolTable": coff[3],
         "NumberOfSymbols": coff[4],
         "OperatingSystemVersion": (optional[12], optional[13]),
@@ -251,6 +252,14 @@ def pe_windows_xp(path):
     for field in ("SubsystemVersion", "OperatingSystemVersion"):
         if header[field] != (5, 1):
             raise Failed(f"{field} is {header[field][0]}.{header[field][1]:02}, not 5.01")
+
+
+def pe_page_aligned_file(path):
+    """Sections aligned to 4 kB pages in the file, as in memory: Wine maps
+    such an image rather than copying it in page by page."""
+    alignment = pe_header(path)["FileAlignment"]
+    if alignment != 4096:
+        raise Failed(f"the file alignment is {alignment}, not 4096")
 
 
 def pe_no_seh(path):
@@ -381,6 +390,7 @@ CHECKS = [
     ("pe-stripped", pe_stripped, PE | {"release"}),
     ("pe-no-link-time", pe_no_link_time, PE),
     ("pe-windows-xp", pe_windows_xp, PE),
+    ("pe-page-aligned-file", pe_page_aligned_file, PE),
     ("pe-security-flags", pe_security_flags, PE),
     ("pe-no-seh", pe_no_seh, PE | {"hardened"}),
     ("pe-version-resource", pe_version_resource, PE),]

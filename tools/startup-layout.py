@@ -36,13 +36,21 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 # The output sections to order, with the section that takes what start-up
 # touches of each and where it goes. The code goes first, on the pages that
-# also hold the PLT that calls into it. The rest goes after: ld would put a
-# section inserted before .rodata or .data ahead of the assignments that start
-# the read-only segment or end RELRO.
+# also hold the PLT that calls into it. Read-only data and data go after:
+# ld would put a section inserted before .rodata or .data ahead of the
+# assignments that start the read-only segment or end RELRO. The start-up
+# .bss goes before .bss, on the page that .data ends on, which is touched
+# anyway.
 ORDERED = {".text": (".text.hello_startup", "BEFORE"),
            ".rodata": (".rodata.hello_startup", "AFTER"),
            ".data": (".data.hello_startup", "AFTER"),
-           ".bss": (".bss.hello_startup", "AFTER")}
+           ".bss": (".bss.hello_startup", "BEFORE")}
+# Other output sections whose touched inputs join one of those: .fini runs
+# at exit, on a page of its own otherwise.
+JOINS = {".fini": ".text"}
+# Patterns a group takes whole: ld merges the constants of every object's
+# .rodata.cst* into one section, which a pattern naming one object's misses.
+WHOLE = {".rodata": ["*(.rodata.cst*)"]}
 
 STEP_GDB = r"""
 import gdb
@@ -88,7 +96,7 @@ def input_sections(link_map):
             output = top.group(1)
             pending = None
             continue
-        if output not in ORDERED:
+        if output not in ORDERED and output not in JOINS:
             continue
         entry = re.match(r"^ (\S+)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*))?$", line)
         if entry and not entry.group(1).startswith(("*", "0x")):
@@ -105,7 +113,8 @@ def input_sections(link_map):
         pending = None
         start, length = int(address, 16), int(size, 16)
         if length:
-            sections.append((start, start + length, output, name, origin.strip()))
+            sections.append((start, start + length, JOINS.get(output, output), name,
+                             origin.strip()))
     sections.sort()
     return sections
 
@@ -197,6 +206,7 @@ def script(preset, touched):
             if entry not in written:
                 written.add(entry)
                 lines.append(entry)
+        lines += [f"    {whole}" for whole in WHOLE.get(output, [])]
         lines += ["  }", "}", f"INSERT {where} {output};", ""]
     return "\n".join(lines)
 

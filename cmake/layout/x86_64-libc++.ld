@@ -2,7 +2,7 @@
    tools/startup-layout.py: the input sections that one run touched,
    in the order it first touched them. Regenerate, do not edit. */
 
-/* 174 input sections, 167,065 bytes */
+/* 176 input sections, 167,227 bytes */
 SECTIONS
 {
   .text.hello_startup :
@@ -43,7 +43,7 @@ SECTIONS
     */libc.a:dl-tls_init_tp.o(.text)
     */libc.a:dl-tls.o(.text)
     */libc.a:dl-early_allocate.o(.text)
-    */libc.a:memmove-avx512-unaligned-erms.o(.text.evex512)
+    */libc.a:memmove-evex-unaligned-erms.o(.text.evex)
     */libc.a:libc_early_init.o(.text)
     */libc.a:ctype-info.o(.text)
     */libc.a:getrlimit64.o(.text)
@@ -57,7 +57,7 @@ SECTIONS
     */libc.a:brk.o(.text)
     */libc.a:dl-object.o(.text)
     */libc.a:strlen-evex.o(.text.evex)
-    */libc.a:memset-avx512-unaligned-erms.o(.text.evex512)
+    */libc.a:memset-evex-unaligned-erms.o(.text.evex)
     */libc.a:dl-setup_hash.o(.text)
     */libc.a:pthread_mutex_lock.o(.text)
     */libc.a:pthread_mutex_unlock.o(.text)
@@ -174,13 +174,15 @@ SECTIONS
     */libc.a:dl-profstub.o(.text)
     */libc.a:gconv_simple.o(.text)
     */libc++.a:ios.instantiations.cpp.o(.text._ZNSt3__113basic_ostreamIwNS_11char_traitsIwEEE6sentryD2Ev)
+    */crti.o(.fini)
+    */crtn.o(.fini)
     */libc.a:libc-cleanup.o(.text)
     */libc.a:_exit.o(.text)
   }
 }
 INSERT BEFORE .text;
 
-/* 11 input sections, 4,173 bytes */
+/* 11 input sections, 4,195 bytes */
 SECTIONS
 {
   .rodata.hello_startup :
@@ -196,6 +198,7 @@ SECTIONS
     */libc++.a:ios.cpp.o(.rodata.cst16)
     */main.cpp.o(.rodata .rodata.*)
     */libc.a:iofwide.o(.rodata.cst8)
+    *(.rodata.cst*)
   }
 }
 INSERT AFTER .rodata;
@@ -346,4 +349,4 @@ SECTIONS
     */libc.a:genops.o(.bss)
   }
 }
-INSERT AFTER .bss;
+INSERT BEFORE .bss;

@@ -2,7 +2,7 @@
    tools/startup-layout.py: the input sections that one run touched,
    in the order it first touched them. Regenerate, do not edit. */
 
-/* 186 input sections, 187,506 bytes */
+/* 188 input sections, 187,494 bytes */
 SECTIONS
 {
   .text.hello_startup :
@@ -45,7 +45,7 @@ SECTIONS
     */libc.a:dl-tls_init_tp.o(.text)
     */libc.a:dl-tls.o(.text)
     */libc.a:dl-early_allocate.o(.text)
-    */libc.a:memmove-avx512-unaligned-erms.o(.text.evex512)
+    */libc.a:memmove-evex-unaligned-erms.o(.text.evex)
     */libc.a:libc_early_init.o(.text)
     */libc.a:ctype-info.o(.text)
     */libc.a:getrlimit64.o(.text)
@@ -59,7 +59,7 @@ SECTIONS
     */libc.a:brk.o(.text)
     */libc.a:dl-object.o(.text)
     */libc.a:strlen-evex.o(.text.evex)
-    */libc.a:memset-avx512-unaligned-erms.o(.text.evex512)
+    */libc.a:memset-evex-unaligned-erms.o(.text.evex)
     */libc.a:dl-setup_hash.o(.text)
     */libc.a:pthread_mutex_lock.o(.text)
     */libc.a:pthread_mutex_unlock.o(.text)
@@ -190,6 +190,8 @@ SECTIONS
     */libstdc++.a:ostream-inst.o(.text._ZNSt13basic_ostreamIwSt11char_traitsIwEE5flushEv)
     */libstdc++.a:ostream-inst.o(.text._ZNSt13basic_ostreamIwSt11char_traitsIwEE6sentryC2ERS2_)
     */libstdc++.a:ext11-inst.o(.text._ZN9__gnu_cxx18stdio_sync_filebufIwSt11char_traitsIwEE4syncEv)
+    */crti.o(.fini)
+    */crtn.o(.fini)
     */libc.a:libc-cleanup.o(.text)
     */libc.a:_exit.o(.text)
   }
@@ -222,6 +224,7 @@ SECTIONS
     */libstdc++.a:locale.o(.rodata._ZTSNSt6locale5facetE)
     */main.cpp.o(.rodata .rodata.*)
     */libstdc++.a:ctype.o(.rodata.cst16)
+    *(.rodata.cst*)
   }
 }
 INSERT AFTER .rodata;
@@ -463,4 +466,4 @@ SECTIONS
     */libc.a:genops.o(.bss)
   }
 }
-INSERT AFTER .bss;
+INSERT BEFORE .bss;
