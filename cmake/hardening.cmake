@@ -7,7 +7,10 @@ include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CMakePushCheckState)
 
-if(NOT HELLO_HARDENING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+# Not for WebAssembly: wasi-libc has no stack protector and no fortify,
+# and a module cannot reach memory outside its own.
+if(NOT HELLO_HARDENING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$"
+   OR CMAKE_SYSTEM_NAME STREQUAL "WASI")
     return()
 endif()
 
@@ -25,10 +28,16 @@ set(link_flags "")
 
 if(MINGW)
     # No canary and no fortify: both need libssp, whose guard set-up imports
-    # ADVAPI32 and made hello-world.exe start 1.8 times as slowly under Wine. No
-    # handler is registered through structured exception handling (C++
-    # exceptions unwind with DWARF), so the image says it has none.
-    list(APPEND link_flags -Wl,--no-seh)
+    # ADVAPI32 and made hello-world.exe start 1.8 times as slowly under Wine.
+    # On 32-bit Windows no handler is registered through structured exception
+    # handling (C++ exceptions unwind with DWARF), so the image says it has
+    # none; on x86-64 the compiler unwinds through SEH tables, and the image
+    # may be loaded anywhere in the 64-bit address space.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        list(APPEND link_flags -Wl,--no-seh)
+    else()
+        list(APPEND link_flags -Wl,--high-entropy-va)
+    endif()
 else()
     list(APPEND compile_flags -fstack-protector-strong)
     # The stack stays non-executable even if an assembly file without a

@@ -29,18 +29,30 @@ if(HELLO_RUNTIMES STREQUAL "static")
     set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options})
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles("${probe_source}" HELLO_CAN_LINK_STATIC_PIE)
-    if(HELLO_CAN_LINK_STATIC_PIE)
-        # A static PIE fixes up every pointer in its image before main:
-        # packed relative relocations (DT_RELR) cost fewer instructions each.
-        # Linkers that lack them for the target say so and link all the same
-        # (GNU ld exits 0 even with --fatal-warnings), so the probe reads
-        # what the linker prints.
-        list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
-        check_cxx_source_compiles("${probe_source}" HELLO_CAN_PACK_RELATIVE_RELOCS
-            FAIL_REGEX "warning: .*pack-relative-relocs"
-            FAIL_REGEX "unknown -z value")
-    endif()
     cmake_pop_check_state()
+endif()
+if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
+    set(link_options ${static_pie_options})
+else()
+    set(link_options -pie)
+endif()
+
+# A PIE fixes up every pointer in its image as it starts (a static PIE
+# itself, before main): packed relative relocations (DT_RELR) cost fewer
+# instructions each. Linkers that lack them for the target say so and link
+# all the same (GNU ld exits 0 even with --fatal-warnings), so the probe
+# reads what the linker prints.
+cmake_push_check_state(RESET)
+set(CMAKE_REQUIRED_FLAGS -fPIE)
+set(CMAKE_REQUIRED_LINK_OPTIONS ${link_options} -Wl,-z,pack-relative-relocs)
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles("${probe_source}" HELLO_CAN_PACK_RELATIVE_RELOCS
+    FAIL_REGEX "warning: .*pack-relative-relocs"
+    FAIL_REGEX "unknown -z value")
+cmake_pop_check_state()
+if(HELLO_CAN_PACK_RELATIVE_RELOCS)
+    target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
+    list(APPEND HELLO_TRAITS dt-relr)
 endif()
 
 if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
@@ -48,10 +60,6 @@ if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
     # Dropping unused sections leaves fewer pointers to fix up.
     target_compile_options(hello-world PRIVATE -fPIE -ffunction-sections -fdata-sections)
     target_link_options(hello-world PRIVATE ${static_pie_options})
-    if(HELLO_CAN_PACK_RELATIVE_RELOCS)
-        target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
-        list(APPEND HELLO_TRAITS dt-relr)
-    endif()
 else()
     set(HELLO_LINK pie)
     if(HELLO_RUNTIMES STREQUAL "static")

@@ -1,6 +1,6 @@
 # What an install of hello-world holds, and the archive CPack makes of it:
-# hello-world-<version>-linux-<processor>.tar.gz with the install tree under
-# one folder, or hello-world-<version>-windows-x86.zip.
+# hello-world-<version>-<HELLO_ARCHIVE>.tar.gz with the install tree under
+# one folder, or the .zip of a Windows build.
 include(GNUInstallDirs)
 
 # The link map says which archive members and libraries went into the
@@ -15,21 +15,31 @@ if(WIN32)
     set(docdir .)
     install(TARGETS hello-world RUNTIME DESTINATION .)
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 else()
     set(docdir ${CMAKE_INSTALL_DOCDIR})
     install(TARGETS hello-world)
     configure_file(docs/hello-world.1.in hello-world.1 @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    # Debian's name for the processor where it says more than CMake's.
-    set(processor ${CMAKE_SYSTEM_PROCESSOR})
-    if(HELLO_TRIPLE STREQUAL "arm-linux-gnueabihf")
-        set(processor armhf)
-    endif()
     set(CPACK_GENERATOR TGZ)
-    set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-linux-${processor})
 endif()
+# A cross toolchain file names the archive and the Debian architecture; a
+# native build takes them from the machine.
+if(NOT DEFINED HELLO_ARCHIVE)
+    set(HELLO_ARCHIVE linux-${CMAKE_SYSTEM_PROCESSOR})
+    find_program(DPKG dpkg)
+    if(DPKG)
+        execute_process(COMMAND ${DPKG} --print-architecture
+            OUTPUT_VARIABLE HELLO_DEBIAN_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+endif()
+set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-${HELLO_ARCHIVE})
+# What packaging/release.sh needs to know of this build: the Debian
+# architecture to build a .deb for (none for Windows) and the emulator that
+# runs the program here.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release-target.txt CONTENT "archive=\
+${CPACK_PACKAGE_FILE_NAME}\ndebian-arch=${HELLO_DEBIAN_ARCH}\n\
+emulator=$<JOIN:$<TARGET_PROPERTY:hello-world,CROSSCOMPILING_EMULATOR>, >\n")
 install(FILES README.md LICENSE NEWS.md DESTINATION ${docdir})
 # THIRD-PARTY-NOTICES and licenses/, which packaging/release.sh writes here
 # from the link map before it packs the archive.

@@ -22,6 +22,15 @@ list(APPEND HELLO_TRAITS windows pe)
 configure_file(src/version.rc.in version.rc @ONLY)
 target_sources(hello-world PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 
+# Windows XP (5.01), whose 64-bit edition is 5.02: the imports need Windows
+# 2000 or later, and the default 4.0 would claim NT 4 and 95.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(windows_xp 5,--minor-subsystem-version,1)
+    set(windows_xp_os 5,--minor-os-version,1)
+else()
+    set(windows_xp 5,--minor-subsystem-version,2)
+    set(windows_xp_os 5,--minor-os-version,2)
+endif()
 if(MINGW)
     target_link_options(hello-world PRIVATE
         # One file that runs on a stock Windows: no libstdc++ or libgcc DLLs.
@@ -29,10 +38,8 @@ if(MINGW)
         # The same bytes from every build of a commit: no link time in the
         # header (nor in the checksum derived from it).
         -Wl,--no-insert-timestamp
-        # Windows XP (5.01): the imports need Windows 2000 or later, and the
-        # default 4.0 would claim NT 4 and 95.
-        -Wl,--major-subsystem-version,5,--minor-subsystem-version,1
-        -Wl,--major-os-version,5,--minor-os-version,1
+        -Wl,--major-subsystem-version,${windows_xp}
+        -Wl,--major-os-version,${windows_xp_os}
         -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
         # Sections on page boundaries in the file too: Wine then maps the
         # image instead of copying it in page by page (794 page faults a

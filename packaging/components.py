@@ -14,8 +14,8 @@ licences of those parts ask a release to carry.
         Print the Static-Built-Using field of a .deb: the source packages of
         what is linked in statically.
     components.py glibc-version MAP EXECUTABLE
-        Print the version of the glibc source that libc.a came from, or
-        nothing when the C library is not linked in statically.
+        Print the source package and version that a glibc libc.a linked in
+        came from, or nothing when glibc is not linked in statically.
 
 A part is a file the link map names (an archive that gave members, an
 object, a shared library the executable needs), traced with dpkg to the
@@ -42,11 +42,20 @@ from dataclasses import dataclass, field
 GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
 LICENCES = {
     "glibc": "LGPL-2.1-or-later",
-    "cross-toolchain-base": "LGPL-2.1-or-later",  # glibc, as the cross packages ship it
+    # glibc, as the cross packages ship it
+    "cross-toolchain-base": "LGPL-2.1-or-later",
+    "cross-toolchain-base-mipsen": "LGPL-2.1-or-later",
+    "cross-toolchain-base-ports": "LGPL-2.1-or-later",
     "gcc-12": GCC_RUNTIME,
     "gcc-12-cross": GCC_RUNTIME,
+    "gcc-12-cross-mipsen": GCC_RUNTIME,
+    "gcc-12-cross-ports": GCC_RUNTIME,
     "gcc-mingw-w64": GCC_RUNTIME,
     "mingw-w64": "ZPL-2.1 AND LicenseRef-gdtoa",
+    # libc++, libc++abi and the compiler's builtins for WebAssembly.
+    "llvm-toolchain-14": "Apache-2.0 WITH LLVM-exception",
+    # WASI's C library: its own code under any of three, and musl's (MIT).
+    "wasi-libc": "(Apache-2.0 WITH LLVM-exception OR Apache-2.0 OR MIT) AND MIT",
 }
 # What each licence asks of a binary release, in a line or two.
 DUTIES = {
@@ -110,10 +119,17 @@ def linked_files(map_path, executable):
     files = {}
     # "Archive member included to satisfy reference by file (symbol)": one
     # line a member that went in, "archive(member)".
-    for archive in re.findall(r"^(/[^(\s]+\.a)\(", text, re.M):
-        link, members, name = files.get(archive, ("static", 0, os.path.basename(archive)))
-        files[archive] = (link, members + 1, name)
+    members = re.findall(r"^(/[^(\s]+\.a)\(", text, re.M)
     loaded = re.findall(r"^LOAD (\S+)$", text, re.M)
+    if not loaded:
+        # lld's map (wasm-ld) names each input section as archive(member) or
+        # object: one entry a member that went in.
+        members = [archive for archive, _ in
+                   sorted(set(re.findall(r"\s(/[^(\s]+\.a)\(([^)]+)\)", text)))]
+        loaded = sorted(set(re.findall(r"\s(/[^(\s]+\.o)\b(?!\))", text)))
+    for archive in members:
+        link, count, name = files.get(archive, ("static", 0, os.path.basename(archive)))
+        files[archive] = (link, count + 1, name)
     for path in loaded:
         if path.endswith(".o") and path.startswith("/"):
             files[path] = ("static", 1, os.path.basename(path))
@@ -320,8 +336,10 @@ def main(argv):
                                     for p in components(args.map, args.executable)
                                     if p.link == "static"})))
         else:
-            print(" ".join(sorted({p.version for p in components(args.map, args.executable)
-                                   if p.link == "static" and "libc.a" in p.files})))
+            print("\n".join(sorted({f"{p.source} {p.version}"
+                                    for p in components(args.map, args.executable)
+                                    if p.link == "static" and "libc.a" in p.files
+                                    and LICENCES[p.source] == LICENCES["glibc"]})))
     except Failed as failure:
         print(f"components.py: {failure}", file=sys.stderr)
         return 1

@@ -4,7 +4,8 @@
 #
 #     packaging/release.sh OUTDIR [SOURCEDIR]
 #
-#   hello-world_<version>_<arch>.deb      amd64, and arm64 and i386 cross-built
+#   hello-world_<version>_<arch>.deb      one for each package preset with a
+#                                         Debian architecture
 #   hello-world-<version>-linux-<processor>.tar.gz
 #   hello-world-<version>-windows-x86.zip one for each package preset
 #   hello-world-<version>.tar.gz          the program's source
@@ -88,9 +89,13 @@ sbom() {
     python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version"
 }
 
-# The archives, with CPack, one for each package preset.
+# The archives, with CPack, one for each package preset. Each build says
+# in release-target.txt (cmake/packaging.cmake) which Debian architecture
+# it is, if any, and what runs its program here, for the checks.
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 glibc=()
+architectures=()
+: >"$work/emulators"
 for preset in $presets; do
     echo "::: $preset"
     build=$src/build/$preset
@@ -103,18 +108,22 @@ for preset in $presets; do
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
+    target=$build/release-target.txt
+    architecture=$(sed -n 's/^debian-arch=//p' "$target")
+    [ -z "$architecture" ] || architectures+=("$architecture")
+    echo "$(basename "$package") $(sed -n 's/^emulator=//p' "$target")" >>"$work/emulators"
     mkdir "$work/$preset"
     case $package in
     *.zip) (cd "$work/$preset" && unzip -q "$package") ;;
     *) tar -xzf "$package" -C "$work/$preset" ;;
     esac
-    sbom "$build" "$map" "$(find "$work/$preset" -type f \( -name hello-world -o -name hello-world.exe \))" \
+    sbom "$build" "$map" "$(find "$work/$preset" -type f \( -name hello-world -o -name hello-world.exe -o -name hello-world.wasm \))" \
         "$out/$(basename "$package")"
 done
 
 # The Debian packages, as Debian builds them.
 native=$(dpkg --print-architecture)
-for arch in amd64 arm64 i386; do
+for arch in "${architectures[@]}"; do
     deb=hello-world_${version}_$arch.deb
     echo "::: $deb"
     tree "$work/deb-$arch"
@@ -158,11 +167,14 @@ python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar
 echo "::: sources"
 git -C "$repo" archive --format=tar --prefix="hello-world-$version/" HEAD |
     gzip -9n >"$out/hello-world-$version.tar.gz"
+# One version, of Debian's glibc source package itself: a cross package's
+# glibc has no source to ship beside it.
 versions=$(printf '%s\n' "${glibc[@]}" | sort -u)
-if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ -z "$versions" ]; then
-    echo "$0: the static programs link glibc '$versions', not one version" >&2
+if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ "${versions%% *}" != glibc ]; then
+    echo "$0: the static programs link glibc from '$versions', not one version of glibc" >&2
     exit 1
 fi
+versions=${versions#glibc }
 (cd "$work" && apt-get download "glibc-source=$versions" >/dev/null) || {
     echo "$0: cannot download glibc-source $versions, the source of the C library linked" >&2
     exit 1
@@ -172,4 +184,4 @@ cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/"
-"$repo/tests/release_test.sh" "$out"
+"$repo/tests/release_test.sh" "$out" "$work/emulators"

@@ -106,7 +106,8 @@ def elf_c_library_only(path):
     loader): the C++ runtime and libgcc are linked in."""
     _, dynamic = position_independent(path)
     needed = re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
-    others = [name for name in needed if not re.match(r"(libc|libm|ld-linux.*|ld64)\.so", name)]
+    others = [name for name in needed
+              if not re.match(r"(libc|libm|ld-linux.*|ld64|ld)\.so", name)]
     if not needed or others:
         raise Failed(f"needs {needed}, not the C library alone")
 
@@ -156,9 +157,14 @@ def own_functions(path):
 
 
 def elf_stack_protector(path):
-    """The program's own code checks a stack canary."""
+    """The program's own code checks a stack canary: it calls
+    __stack_chk_fail, by name or, on MIPS, through the GOT slot that
+    readelf -A names for it (lw or ld t9,OFFSET(gp), then jalr t9)."""
     functions = own_functions(path)
-    if not any("__stack_chk_fail" in insn for body in functions.values() for insn in body):
+    slots = re.findall(r"^\s+[0-9a-f]+ (-?\d+)\(gp\)\s.*\s__stack_chk_fail$",
+                       readelf("--arch-specific", path), re.M)
+    calls = ["__stack_chk_fail"] + [f"t9,{slot}(gp)" for slot in slots]
+    if not any(call in insn for body in functions.values() for insn in body for call in calls):
         raise Failed(f"no call to __stack_chk_fail in {sorted(functions)}")
 
 
@@ -195,18 +201,28 @@ def elf_startup_layout(path):
                          f" ({start:#x}, {size:#x} bytes)")
 
 
+# The optional header up to DllCharacteristics: PE32+ has no BaseOfData and
+# an 8-byte ImageBase, so the fields after them lie one place earlier.
+OPTIONAL_HEADERS = {0x10B: ("PE32", "<HBBIIIIIIIIIHHHHHHIIIIHH", 0),
+                    0x20B: ("PE32+", "<HBBIIIIIQIIHHHHHHIIIIHH", -1)}
+
+
 def pe_header(path):
-    """The COFF file header and the start of the PE32 optional header."""
+    """The COFF file header and the start of the optional header."""
     with open(path, "rb") as f:
         data = f.read(4096)
     (pe_at,) = struct.unpack_from("<I", data, 0x3C)
     if data[pe_at:pe_at + 4] != b"PE\0\0":
         raise Failed("no PE signature")
     coff = struct.unpack_from("<HHIIIHH", data, pe_at + 4)
-    optional = struct.unpack_from("<HBBIIIIIIIIIHHHHHHIIIIHH", data, pe_at + 24)
-    if optional[0] != 0x10B:
-        raise Failed(f"not a PE32 optional header: magic {optional[0]:#x}")
+    (magic,) = struct.unpack_from("<H", data, pe_at + 24)
+    if magic not in OPTIONAL_HEADERS:
+        raise Failed(f"neither a PE32 nor a PE32+ optional header: magic {magic:#x}")
+    kind, layout, shift = OPTIONAL_HEADERS[magic]
+    fields = struct.unpack_from(layout, data, pe_at + 24)
+    optional = {index: fields[index + shift] for index in range(11, 24)}
     return {
+        "Kind": kind,
         "Machine": coff[0],
         "TimeDateStamp": coff[2],
         "FileAlignment": optional[11],
@@ -247,11 +263,14 @@ def pe_no_link_time(path):
 
 
 def pe_windows_xp(path):
-    """Subsystem and operating system version 5.01: Windows XP and later."""
+    """Subsystem and operating system version 5.01 for a PE32, 5.02 for a
+    PE32+: Windows XP and later, and XP's 64-bit edition and later."""
     header = pe_header(path)
+    want = (5, 1) if header["Kind"] == "PE32" else (5, 2)
     for field in ("SubsystemVersion", "OperatingSystemVersion"):
-        if header[field] != (5, 1):
-            raise Failed(f"{field} is {header[field][0]}.{header[field][1]:02}, not 5.01")
+        if header[field] != want:
+            raise Failed(f"{field} is {header[field][0]}.{header[field][1]:02}, "
+                         f"not {want[0]}.{want[1]:02}")
 
 
 def pe_page_aligned_file(path):
@@ -263,16 +282,26 @@ def pe_page_aligned_file(path):
 
 
 def pe_no_seh(path):
-    """Declares that no structured exception handler is registered (NO_SEH)."""
-    flags = pe_header(path)["DllCharacteristics"]
-    if not flags & IMAGE_DLLCHARACTERISTICS_NO_SEH:
-        raise Failed(f"DllCharacteristics {flags:#06x} lacks NO_SEH")
+    """A PE32 declares that it registers no structured exception handler
+    (NO_SEH: C++ exceptions unwind with DWARF there). A PE32+ must not: on
+    x86-64 the compiler unwinds through SEH tables."""
+    header = pe_header(path)
+    flags = header["DllCharacteristics"]
+    declared = bool(flags & IMAGE_DLLCHARACTERISTICS_NO_SEH)
+    if declared != (header["Kind"] == "PE32"):
+        raise Failed(f"a {header['Kind']} whose DllCharacteristics {flags:#06x} "
+                     f"{'says' if declared else 'does not say'} NO_SEH")
 
 
 def pe_security_flags(path):
-    """Terminal Server aware, relocatable (ASLR) and with DEP."""
-    flags = pe_header(path)["DllCharacteristics"]
-    missing = [name for name, bit in IMAGE_DLLCHARACTERISTICS.items() if not flags & bit]
+    """Terminal Server aware, relocatable (ASLR) and with DEP; a PE32+ also
+    relocatable anywhere in the 64-bit address space (HIGH_ENTROPY_VA)."""
+    header = pe_header(path)
+    flags = header["DllCharacteristics"]
+    wanted = dict(IMAGE_DLLCHARACTERISTICS)
+    if header["Kind"] == "PE32+":
+        wanted["HIGH_ENTROPY_VA"] = 0x0020
+    missing = [name for name, bit in wanted.items() if not flags & bit]
     if missing:
         raise Failed(f"DllCharacteristics {flags:#06x} lacks {missing}")
 
@@ -327,12 +356,18 @@ def pe_version_resource(path):
         raise Failed("no FileDescription")
 
 
-def pe32_i386_console(path):
-    """A 32-bit PE (PE32, checked by pe_header) for i386 that Windows starts
-    in a console."""
+# The machine each kind of PE is built for here.
+PE_MACHINES = {"PE32": (0x14C, "i386"), "PE32+": (0x8664, "x86-64")}
+
+
+def pe_console(path):
+    """A PE32 for i386 or a PE32+ for x86-64, which Windows starts in a
+    console."""
     header = pe_header(path)
-    if header["Machine"] != 0x14C:
-        raise Failed(f"not a PE for i386 (machine 0x14c): {header['Machine']:#x}")
+    machine, name = PE_MACHINES[header["Kind"]]
+    if header["Machine"] != machine:
+        raise Failed(f"a {header['Kind']} not for {name} (machine {machine:#x}): "
+                     f"{header['Machine']:#x}")
     if header["Subsystem"] != 3:
         raise Failed(f"not the console subsystem (3): {header['Subsystem']}")
 
@@ -368,6 +403,72 @@ def pe_manifest_as_invoker(path):
         raise Failed(f"level and uiAccess are {found}, not ('asInvoker', 'false')")
 
 
+def wasm_sections(path):
+    """{section id: [payload, ...]} of a WebAssembly module."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\0asm\1\0\0\0":
+        raise Failed("not a WebAssembly module, version 1")
+    sections, at = {}, 8
+    while at < len(data):
+        kind = data[at]
+        size, at = leb128(data, at + 1)
+        sections.setdefault(kind, []).append(data[at:at + size])
+        at += size
+    return sections
+
+
+def leb128(data, at):
+    value = shift = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80:
+            return value, at
+
+
+def wasm_entries(payload, exports):
+    """(names, kind) of each entry of an import section (module and field
+    name) or an export section (one name)."""
+    count, at = leb128(payload, 0)
+    entries = []
+    for _ in range(count):
+        names = []
+        for _ in range(1 if exports else 2):
+            size, at = leb128(payload, at)
+            names.append(payload[at:at + size].decode())
+            at += size
+        kind = payload[at]
+        at += 1
+        if exports or kind == 0:  # an index; an imported function's type
+            _, at = leb128(payload, at)
+        elif kind in (1, 2):  # a table's element type, then limits; a memory's limits
+            at += kind == 1
+            flags, at = leb128(payload, at)
+            for _ in range(1 + (flags & 1)):
+                _, at = leb128(payload, at)
+        else:  # a global: its type and mutability
+            at += 2
+        entries.append((names, kind))
+    return entries
+
+
+def wasm_wasi_command(path):
+    """A WASI command: it imports from wasi_snapshot_preview1 alone, and
+    exports _start and its memory."""
+    sections = wasm_sections(path)
+    imports = [names for payload in sections.get(2, [])
+               for names, _ in wasm_entries(payload, False)]
+    modules = sorted({names[0] for names in imports})
+    if modules != ["wasi_snapshot_preview1"]:
+        raise Failed(f"imports from {modules}, not wasi_snapshot_preview1 alone")
+    exports = {names[0]: kind for payload in sections.get(7, [])
+               for names, kind in wasm_entries(payload, True)}
+    if exports.get("_start") != 0 or exports.get("memory") != 2:
+        raise Failed(f"exports {sorted(exports)}, not the function _start and the memory")
+
+
 ELF = frozenset({"elf"})
 PE = frozenset({"pe"})
 
@@ -384,7 +485,7 @@ CHECKS = [
     ("elf-cet-landing-pads", elf_cet_landing_pads, ELF | {"hardened", "x86"}),
     ("elf-pointer-authentication", elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
     ("elf-startup-layout", elf_startup_layout, ELF | {"startup-layout"}),
-    ("pe32-i386-console", pe32_i386_console, PE),
+    ("pe-console", pe_console, PE),
     ("pe-system-dlls-only", pe_system_dlls_only, PE),
     ("pe-manifest-as-invoker", pe_manifest_as_invoker, PE),
     ("pe-stripped", pe_stripped, PE | {"release"}),
@@ -393,7 +494,8 @@ CHECKS = [
     ("pe-page-aligned-file", pe_page_aligned_file, PE),
     ("pe-security-flags", pe_security_flags, PE),
     ("pe-no-seh", pe_no_seh, PE | {"hardened"}),
-    ("pe-version-resource", pe_version_resource, PE),]
+    ("pe-version-resource", pe_version_resource, PE),
+    ("wasm-wasi-command", wasm_wasi_command, frozenset({"wasm"})),]
 
 
 def main(argv):

@@ -133,6 +133,9 @@ CASES = [
          expect=WriteError("Input/output error"), needs=POSIX),
     Case("failure.terminal-stopped-non-blocking", stdout="terminal-stopped",
          expect=WriteError("Resource temporarily unavailable"), needs=POSIX),
+    # WASI has no signals: the write fails with EPIPE.
+    Case("failure.reader-gone-wasi", stdout="reader-gone",
+         expect=WriteError("Broken pipe"), needs=frozenset({"wasi"})),
     # Windows has no SIGPIPE; its C runtime reports the pipe's error as EINVAL.
     Case("failure.reader-gone-windows", stdout="reader-gone",
          expect=WriteError("Invalid argument"), needs=WINDOWS),
@@ -301,6 +304,11 @@ def pending(fd):
         data += chunk
 
 
+def under_node(command):
+    """Whether COMMAND runs the program under Node (a WASI module)."""
+    return os.path.basename(command[0]).startswith("node")
+
+
 def under_qemu(command):
     """The emulator's arguments, when COMMAND runs the program under qemu-user."""
     emulator = command[:-1]
@@ -397,6 +405,9 @@ def judge(case, command, windows, fixtures):
         check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
         return
 
+    if "closed" in (case.stdin, case.stdout) and under_node(command):
+        raise Skipped("Node replaces a closed standard descriptor with /dev/null "
+                      "before the module runs")
     status, out, err = run(case, command, windows, fixtures)
     if isinstance(expect, Greets):
         check(out == line, f"standard output {line!r}", out)

@@ -66,7 +66,7 @@ def check(out, contents, sbom_name):
 
     if hash_of(sbom["metadata"]["component"]) != sha256(artifact):
         problems.append("the artifact's SHA-256 is not the artifact's")
-    executable = find(root, {"hello-world", "hello-world.exe"})
+    executable = find(root, {"hello-world", "hello-world.exe", "hello-world.wasm"})
     program = [c for c in sbom["components"] if c["name"] == "hello-world"]
     if not executable or len(program) != 1 or hash_of(program[0]) != sha256(executable):
         problems.append(f"the executable's SHA-256 is not that of {executable}")
@@ -123,7 +123,7 @@ def main(argv):
     out, contents = argv
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
-        r"hello-world.*(\.deb|-linux-.*\.tar\.gz|\.zip)$", name))
+        r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip)$", name))
     failed = False
     if [name[: -len(".cdx.json")] for name in sboms] != shipped:
         print(f"FAIL the SBOMs {sboms} are not one for each of {shipped}")

@@ -1,7 +1,10 @@
 #!/bin/bash
 # Checks a release that packaging/release.sh wrote into OUTDIR:
 #
-#     tests/release_test.sh OUTDIR
+#     tests/release_test.sh OUTDIR [EMULATORS]
+#
+# EMULATORS, which packaging/release.sh writes, has a line for each archive:
+# its file name, then the command that runs its program here, if any.
 #
 # - SHA256SUMS names every other file and matches each;
 # - lintian finds no error and no warning in any .deb;
@@ -9,7 +12,7 @@
 #   installs into a throwaway root (dpkg --root with an empty database),
 #   where hello-world prints its line and man finds its page, and purging
 #   it leaves no file behind;
-# - each .tar.gz holds one folder with bin/hello-world, the manual page,
+# - each .tar.gz holds one folder with bin/hello-world (.wasm for WASI), the manual page,
 #   README.md, NEWS.md, LICENSE, THIRD-PARTY-NOTICES and licenses/, and its
 #   bin/hello-world prints the line (under qemu-user when it is for another
 #   processor);
@@ -22,8 +25,8 @@
 # - the source archive builds, and the program it builds prints the line;
 # - tests/oci_test.py checks the container image, and runs it as root.
 set -euo pipefail
-if [ $# -ne 1 ]; then
-    echo "usage: $0 OUTDIR" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 OUTDIR [EMULATORS]" >&2
     exit 2
 fi
 tests=$(cd "$(dirname "$0")" && pwd)
@@ -92,28 +95,24 @@ page=$(man --manpath="$root/usr/share/man" -w hello-world 2>/dev/null) || true
 left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
 [ -z "$left" ] || fail "purge left files behind: $left"
 
-for archive in "$out"/hello-world-*-linux-*.tar.gz; do
+for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar.gz; do
     name=$(basename "$archive" .tar.gz)
     echo "::: $name.tar.gz"
     extract "$archive" "$work/$name"
     [ "$(ls "$work/$name")" = "$name" ] || fail "$name.tar.gz: not one folder $name: $(ls "$work/$name")"
     top=$work/$name/$name
     doc=share/doc/hello-world
-    for file in bin/hello-world share/man/man1/hello-world.1 $doc/README.md $doc/NEWS.md \
+    program=bin/hello-world
+    [ "${name%-wasi}" = "$name" ] || program=bin/hello-world.wasm
+    for file in $program share/man/man1/hello-world.1 $doc/README.md $doc/NEWS.md \
         $doc/LICENSE $doc/THIRD-PARTY-NOTICES; do
         [ -f "$top/$file" ] || fail "$name.tar.gz: no $file"
     done
-    # No -L: the program must run without any of this machine's cross
-    # libraries but the C library's.
-    case $name in
-    *-x86_64) run=() ;;
-    *-aarch64) run=(qemu-aarch64) ;;
-    *-i686) run=(qemu-i386) ;;
-    *-armhf) run=(qemu-arm -L /usr/arm-linux-gnueabihf) ;;
-    *-s390x) run=(qemu-s390x -L /usr/s390x-linux-gnu) ;;
-    *) fail "$name.tar.gz: no way to run it here" && continue ;;
-    esac
-    greets "$name.tar.gz: bin/hello-world" '\n' "${run[@]}" "$top/bin/hello-world"
+    # The archive's emulator, if it has one; without EMULATORS every program
+    # runs as it is.
+    line=$(grep -F "$name.tar.gz " "${2:-/dev/null}" || true)
+    read -r -a run <<<"${line#"$name.tar.gz"}"
+    greets "$name.tar.gz: $program" '\n' "${run[@]}" "$top/$program"
 done
 
 for archive in "$out"/hello-world-*-windows-*.zip; do

@@ -52,10 +52,20 @@ build() {
     }
 }
 
-(umask 022 && TZ=UTC LC_ALL=C build "$work/a")
-# A second apart at least, so that anything stamped with the time shows.
+# Both at once, to halve the time, the second a second later at least, so
+# that anything stamped with the time shows.
+(umask 022 && TZ=UTC LC_ALL=C build "$work/a") &
+first=$!
 sleep 1
-(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 build "$work/one/two/three/b" --depth 1)
+(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 build "$work/one/two/three/b" --depth 1) &
+second=$!
+failed=0
+wait "$first" || failed=1
+wait "$second" || failed=1
+if [ "$failed" -ne 0 ]; then
+    echo "a build of $commit failed" >&2
+    exit 1
+fi
 
 status=0
 if ! cmp -s "$work/a/release/SHA256SUMS" "$work/one/two/three/b/release/SHA256SUMS"; then

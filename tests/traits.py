@@ -15,7 +15,10 @@ TRAITS = {
                     "MALLOC_TOP_PAD_ in the environment can starve (a static glibc "
                     "dies in its own start-up before main; a sanitizer's allocator "
                     "ignores the setting)",
+    "wasi": "a WASI runtime (Node's): no signals and no terminal; a closed standard "
+            "descriptor is replaced with /dev/null before the module runs",
     "elf": "an ELF executable, read with the toolchain's readelf and objdump",
+    "wasm": "a WebAssembly module, read from its sections",
     "pe": "a Windows PE executable",
     "static-pie": "linked as a static PIE",
     "pie": "linked as a PIE that the system's loader starts",

@@ -4,4 +4,7 @@ set(HELLO_TRIPLE aarch64-linux-gnu)
 set(HELLO_QEMU qemu-aarch64)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(HELLO_MULTIARCH aarch64-linux-gnu)
+# Debian's name for the architecture, and the release archive's suffix.
+set(HELLO_DEBIAN_ARCH arm64)
+set(HELLO_ARCHIVE linux-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

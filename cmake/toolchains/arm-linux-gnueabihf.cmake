@@ -3,4 +3,8 @@
 set(HELLO_TRIPLE arm-linux-gnueabihf)
 set(HELLO_QEMU qemu-arm)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+# Debian's name for the architecture, and the release archive's suffix.
+set(HELLO_DEBIAN_ARCH armhf)
+set(HELLO_ARCHIVE linux-armhf)
+set(HELLO_MULTIARCH arm-linux-gnueabihf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -4,4 +4,7 @@ set(HELLO_TRIPLE i686-linux-gnu)
 set(HELLO_QEMU qemu-i386)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(HELLO_MULTIARCH i386-linux-gnu)
+# Debian's name for the architecture, and the release archive's suffix.
+set(HELLO_DEBIAN_ARCH i386)
+set(HELLO_ARCHIVE linux-i686)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
