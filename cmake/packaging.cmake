@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 # The link map says which archive members and libraries went into the
-# executable: packaging/notices.py reads it to write the notices and the
+# executable: packaging/components.py reads it to write the notices and the
 # SBOM that the licences of those parts ask for.
 if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     target_link_options(hello-world PRIVATE "LINKER:-Map=$<TARGET_FILE:hello-world>.map")

@@ -1,5 +1,6 @@
 # What the Windows executable carries besides the program, and how it is
 # linked to be a file that can be handed to Windows users as it is.
+list(APPEND HELLO_TRAITS windows pe)
 
 # The manifest asks to run with the rights of whoever starts the program.
 # MSVC merges a .manifest source with its linker's default one; MinGW
@@ -17,19 +18,15 @@ endif()
 # arguments to a shell again, so quoted strings would not survive. (The
 # VERSION target property is no way either: cross-building, it renames the
 # output file.)
-list(APPEND HELLO_TRAITS windows pe)
-
 configure_file(src/version.rc.in version.rc @ONLY)
 target_sources(hello-world PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 
 # Windows XP (5.01), whose 64-bit edition is 5.02: the imports need Windows
 # 2000 or later, and the default 4.0 would claim NT 4 and 95.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(windows_xp 5,--minor-subsystem-version,1)
-    set(windows_xp_os 5,--minor-os-version,1)
+    set(windows_xp_minor 1)
 else()
-    set(windows_xp 5,--minor-subsystem-version,2)
-    set(windows_xp_os 5,--minor-os-version,2)
+    set(windows_xp_minor 2)
 endif()
 if(MINGW)
     target_link_options(hello-world PRIVATE
@@ -38,8 +35,8 @@ if(MINGW)
         # The same bytes from every build of a commit: no link time in the
         # header (nor in the checksum derived from it).
         -Wl,--no-insert-timestamp
-        -Wl,--major-subsystem-version,${windows_xp}
-        -Wl,--major-os-version,${windows_xp_os}
+        -Wl,--major-subsystem-version,5,--minor-subsystem-version,${windows_xp_minor}
+        -Wl,--major-os-version,5,--minor-os-version,${windows_xp_minor}
         -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
         # Sections on page boundaries in the file too: Wine then maps the
         # image instead of copying it in page by page (794 page faults a

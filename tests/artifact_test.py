@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Checks of the built executable itself, read with the binutils that made it.
+"""Checks of the built executable itself, read with the binutils that made it
+(a WebAssembly module's sections are read straight from the file).
 
     artifact_test.py --list --traits TRAIT,...
         Print the names of the checks that apply to a build with these traits.
     artifact_test.py CHECK FILE
         Run one check on the executable FILE.
 
-Each check names the traits of the build it applies to, in the same words
-as the case table: elf or pe, static-pie or pie, static-cxx-runtime, dt-relr, release, hardened,
-startup-layout, and the processor family (x86, aarch64).
+Each check names the traits of the build it applies to, in the words of
+traits.py, as the case table does.
 
 READELF and OBJDUMP name the toolchain's tools (readelf, objdump when unset);
 HELLO_VERSION is the version the build was configured with. Resources are
@@ -38,6 +38,7 @@ IMAGE_DLLCHARACTERISTICS = {
     "TERMINAL_SERVER_AWARE": 0x8000,
 }
 IMAGE_DLLCHARACTERISTICS_NO_SEH = 0x0400
+IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA = 0x0020
 # The program's own functions, as objdump names them (the report may be
 # inlined into main).
 OWN_FUNCTIONS = ("main", "(anonymous namespace)::report_write_error(int)")
@@ -300,7 +301,7 @@ def pe_security_flags(path):
     flags = header["DllCharacteristics"]
     wanted = dict(IMAGE_DLLCHARACTERISTICS)
     if header["Kind"] == "PE32+":
-        wanted["HIGH_ENTROPY_VA"] = 0x0020
+        wanted["HIGH_ENTROPY_VA"] = IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA
     missing = [name for name, bit in wanted.items() if not flags & bit]
     if missing:
         raise Failed(f"DllCharacteristics {flags:#06x} lacks {missing}")

@@ -304,11 +304,6 @@ def pending(fd):
         data += chunk
 
 
-def under_node(command):
-    """Whether COMMAND runs the program under Node (a WASI module)."""
-    return os.path.basename(command[0]).startswith("node")
-
-
 def under_qemu(command):
     """The emulator's arguments, when COMMAND runs the program under qemu-user."""
     emulator = command[:-1]
@@ -395,7 +390,8 @@ def bytes_at_exit(command):
                      + done.stderr.decode(errors="replace"))
 
 
-def judge(case, command, windows, fixtures):
+def judge(case, command, traits, fixtures):
+    windows = "windows" in traits
     eol = b"\r\n" if windows else b"\n"
     line = GREETING + eol
 
@@ -405,7 +401,7 @@ def judge(case, command, windows, fixtures):
         check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
         return
 
-    if "closed" in (case.stdin, case.stdout) and under_node(command):
+    if "closed" in (case.stdin, case.stdout) and "wasi" in traits:
         raise Skipped("Node replaces a closed standard descriptor with /dev/null "
                       "before the module runs")
     status, out, err = run(case, command, windows, fixtures)
@@ -448,7 +444,7 @@ def main(argv):
     # Found here, so that a case with an empty environment still finds it.
     command[0] = shutil.which(command[0]) or command[0]
     try:
-        judge(by_name[args.case], command, "windows" in traits, fixtures)
+        judge(by_name[args.case], command, traits, fixtures)
     except Failed as failure:
         print(f"FAIL {args.case}: expected {failure}", file=sys.stderr)
         return 1

@@ -177,10 +177,10 @@ def check_with_tools(layout, archive, version, layers):
         with tarfile.open(fileobj=io.BytesIO(layers["amd64"])) as tar:
             tar.extractall(rootfs)
         run(["crun", "spec"], cwd=bundle, check=True)
-        spec = json.load(open(os.path.join(bundle, "config.json")))
-        spec["process"].update(args=["/hello-world"], terminal=False)
-        spec["root"]["readonly"] = True
-        json.dump(spec, open(os.path.join(bundle, "config.json"), "w"))
+        config = json.load(open(os.path.join(bundle, "config.json")))
+        config["process"].update(args=["/hello-world"], terminal=False)
+        config["root"]["readonly"] = True
+        json.dump(config, open(os.path.join(bundle, "config.json"), "w"))
         # crun refuses a hybrid cgroup layout: run it in a mount namespace of
         # its own without the cgroup v2 mount, and with no cgroup manager.
         crun = ("umount /sys/fs/cgroup/unified 2>/dev/null; "

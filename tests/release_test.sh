@@ -12,10 +12,10 @@
 #   installs into a throwaway root (dpkg --root with an empty database),
 #   where hello-world prints its line and man finds its page, and purging
 #   it leaves no file behind;
-# - each .tar.gz holds one folder with bin/hello-world (.wasm for WASI), the manual page,
-#   README.md, NEWS.md, LICENSE, THIRD-PARTY-NOTICES and licenses/, and its
-#   bin/hello-world prints the line (under qemu-user when it is for another
-#   processor);
+# - each .tar.gz holds one folder with bin/hello-world (.wasm for WASI), the
+#   manual page, README.md, NEWS.md, LICENSE, THIRD-PARTY-NOTICES and
+#   licenses/, and its program prints the line (under its emulator: qemu-user
+#   for another processor, Node for WASI);
 # - the .zip holds hello-world.exe and the same documents in one folder,
 #   and hello-world.exe writes its 15 bytes under Wine;
 # - every SBOM passes the strict CycloneDX 1.5 validator, and
