@@ -18,6 +18,7 @@ says which it has, and the cases whose needs it meets are the ones it runs.
 import argparse
 import contextlib
 import os
+import shlex
 import shutil
 import signal
 import subprocess
@@ -27,7 +28,7 @@ import termios
 import time
 import tty
 from dataclasses import dataclass, field
-from typing import Optional
+from typing import Callable, Optional
 
 import traits as vocabulary
 
@@ -61,9 +62,101 @@ class FlushedBeforeExit:
     after main has returned and before exit processing flushes anything."""
 
 
-STDIN_SETUPS = ("null", "open-pipe", "closed")
-STDOUT_SETUPS = ("pipe", "file", "terminal", "terminal-hung-up", "terminal-stopped", "closed",
-                 "full", "reader-gone", "protected-pipe")
+@dataclass
+class Stream:
+    """A standard stream as a set-up makes it: what the program gets (a
+    descriptor, subprocess.PIPE or DEVNULL), what it wrote (from what a pipe
+    captured), and what the child does to it before the program starts."""
+
+    fd: object
+    written: Callable[[bytes], bytes] = lambda captured: captured
+    in_child: Optional[Callable[[], None]] = None
+
+
+@dataclass
+class Setting:
+    """What the set-ups of one run share: its folder, the descriptors held
+    open until the program has ended, the command, and the fixtures."""
+
+    tmp: str
+    hold: Callable[[int], int]
+    command: list
+    fixtures: dict
+
+
+def terminal():
+    """A new pseudo-terminal: (main side, program's side)."""
+    try:
+        return os.openpty()
+    except OSError as error:  # a chroot without devpts
+        raise Skipped(f"no terminal can be opened here: {error}") from None
+
+
+def stdout_file(setting):
+    path = os.path.join(setting.tmp, "stdout")
+    return Stream(setting.hold(os.open(path, os.O_WRONLY | os.O_CREAT)),
+                  written=lambda _: open(path, "rb").read())
+
+
+def stdout_terminal(setting):
+    main_side, program_side = map(setting.hold, terminal())
+    tty.setraw(program_side)  # no line-end translation: the program's own bytes
+    return Stream(program_side, written=lambda _: pending(main_side))
+
+
+def stdout_terminal_hung_up(setting):
+    main_side, program_side = terminal()
+    os.close(main_side)
+    return Stream(setting.hold(program_side))
+
+
+def stdout_terminal_stopped(setting):
+    _, program_side = map(setting.hold, terminal())
+    termios.tcflow(program_side, termios.TCOOFF)
+    os.set_blocking(program_side, False)  # shared with the program's descriptor
+    return Stream(program_side)
+
+
+def stdout_protected_pipe(setting):
+    if "protected-stdout" not in setting.fixtures:
+        raise Failed("the fixture protected-stdout (--fixture protected-stdout=PATH)")
+    setting.command[-1:-1] = [setting.fixtures["protected-stdout"]]
+    return Stream(subprocess.PIPE)
+
+
+def reader_gone(setting):
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return Stream(setting.hold(write_end))
+
+
+def stdin_open_pipe(setting):
+    read_end, write_end = os.pipe()
+    setting.hold(write_end)  # never written, and open until the program has ended
+    return Stream(setting.hold(read_end))
+
+
+def closed(fd):
+    return lambda setting: Stream(subprocess.DEVNULL, in_child=lambda: os.close(fd))
+
+
+# Each set-up by name, with what makes it for one run.
+STDIN_SETUPS = {
+    "null": lambda setting: Stream(subprocess.DEVNULL),
+    "open-pipe": stdin_open_pipe,
+    "closed": closed(0),
+}
+STDOUT_SETUPS = {
+    "pipe": lambda setting: Stream(subprocess.PIPE),
+    "file": stdout_file,
+    "terminal": stdout_terminal,
+    "terminal-hung-up": stdout_terminal_hung_up,
+    "terminal-stopped": stdout_terminal_stopped,
+    "closed": closed(1),
+    "full": lambda setting: Stream(setting.hold(os.open("/dev/full", os.O_WRONLY))),
+    "reader-gone": reader_gone,
+    "protected-pipe": stdout_protected_pipe,
+}
 
 
 @dataclass
@@ -71,8 +164,8 @@ class Case:
     name: str
     args: list = field(default_factory=list)
     env: Optional[dict] = None  # None: inherit the test's environment
-    stdin: str = "null"  # one of STDIN_SETUPS
-    stdout: str = "pipe"  # one of STDOUT_SETUPS
+    stdin: str = "null"  # a name in STDIN_SETUPS
+    stdout: str = "pipe"  # a name in STDOUT_SETUPS
     ignore_sigpipe: bool = False
     close_fails: Optional[str] = None  # errno (name or number) that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
@@ -82,6 +175,8 @@ class Case:
     def __post_init__(self):
         for setup, value, known in (("stdin", self.stdin, STDIN_SETUPS),
                                     ("stdout", self.stdout, STDOUT_SETUPS)):
+            # The tables map each name to what makes it, so a name is known
+            # only together with its builder.
             if value not in known:
                 raise SystemExit(f"{self.name}: no {setup} set-up '{value}'; "
                                  f"the set-ups are {', '.join(known)}")
@@ -172,6 +267,21 @@ class Skipped(Exception):
     """The case cannot run on this target; CTest shows it as not run."""
 
 
+# The Debian package of each tool a case may start, by command name.
+PACKAGES = {"strace": "strace", "gdb": "gdb", "gdb-multiarch": "gdb-multiarch",
+            "wine": "wine", "wine64": "wine64", "node": "nodejs", "qemu-": "qemu-user"}
+
+
+class ToolMissing(Exception):
+    """A tool the case needs is not installed: a failure, since it can be."""
+
+    def __init__(self, tool):
+        name = os.path.basename(tool)
+        package = PACKAGES.get(name) or PACKAGES.get(name.split("-")[0] + "-", "")
+        super().__init__(f"{name} is not installed" +
+                         (f" (Debian package {package})" if package else ""))
+
+
 SKIPPED = 77  # the tests' SKIP_RETURN_CODE
 
 
@@ -194,7 +304,7 @@ def environment(case, windows):
 def run(case, command, windows, fixtures):
     """Run the program as the case says; return (status, stdout bytes, stderr bytes)."""
     with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
-        def held(fd):
+        def hold(fd):
             case_over.callback(os.close, fd)
             return fd
 
@@ -208,61 +318,27 @@ def run(case, command, windows, fixtures):
         elif program_env:
             env = dict(os.environ if env is None else env, **program_env)
 
-        stdin = subprocess.DEVNULL
-        if case.stdin == "open-pipe":
-            read_end, write_end = os.pipe()
-            held(write_end)  # never written, and open until the program has ended
-            stdin = held(read_end)
-
-        out_path = os.path.join(tmp, "stdout")
-        stdout = subprocess.PIPE
-        if case.stdout == "file":
-            stdout = held(os.open(out_path, os.O_WRONLY | os.O_CREAT))
-        elif case.stdout == "full":
-            stdout = held(os.open("/dev/full", os.O_WRONLY))
-        elif case.stdout == "terminal":
-            terminal, stdout = map(held, os.openpty())
-            tty.setraw(stdout)  # no line-end translation: the program's own bytes
-        elif case.stdout == "terminal-hung-up":
-            terminal, stdout = os.openpty()
-            os.close(terminal)
-            held(stdout)
-        elif case.stdout == "terminal-stopped":
-            terminal, stdout = map(held, os.openpty())
-            termios.tcflow(stdout, termios.TCOOFF)
-            os.set_blocking(stdout, False)  # shared with the program's descriptor
-        elif case.stdout == "protected-pipe":
-            if "protected-stdout" not in fixtures:
-                raise Failed("the fixture protected-stdout (--fixture protected-stdout=PATH)")
-            command = command[:-1] + [fixtures["protected-stdout"], command[-1]]
-        elif case.stdout == "reader-gone":
-            read_end, write_end = os.pipe()
-            os.close(read_end)
-            stdout = held(write_end)
+        setting = Setting(tmp, hold, list(command), fixtures)
+        stdin = STDIN_SETUPS[case.stdin](setting)
+        stdout = STDOUT_SETUPS[case.stdout](setting)
 
         def in_child():
-            if case.stdin == "closed":
-                os.close(0)
-            if case.stdout == "closed":
-                os.close(1)
+            for stream in (stdin, stdout):
+                if stream.in_child:
+                    stream.in_child()
             if case.ignore_sigpipe:
                 signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 
         try:
             done = subprocess.run(
-                command + case.args, stdin=stdin, stdout=stdout,
+                setting.command + case.args, stdin=stdin.fd, stdout=stdout.fd,
                 stderr=subprocess.PIPE, env=env,
                 preexec_fn=in_child, timeout=BOUND_S)
         except subprocess.TimeoutExpired:
             raise Failed(f"still running after {BOUND_S} s") from None
-
-        written = done.stdout or b""
-        if case.stdout == "file":
-            with open(out_path, "rb") as f:
-                written = f.read()
-        elif case.stdout == "terminal":
-            written = pending(terminal)
-        return done.returncode, written, done.stderr
+        except FileNotFoundError:
+            raise ToolMissing(setting.command[0]) from None
+        return done.returncode, stdout.written(done.stdout or b""), done.stderr
 
 
 def close_failing(command, error, tracee_env, tmp):
@@ -281,7 +357,7 @@ def close_failing(command, error, tracee_env, tmp):
         subprocess.run(tracer + command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=BOUND_S, check=False)
     except FileNotFoundError:
-        raise Failed("strace is needed for this case (Debian package strace)") from None
+        raise ToolMissing("strace") from None
     with open(log) as f:
         closes = [line for line in f if line.startswith("close(")]
     which = [n for n, line in enumerate(closes, 1) if line.startswith("close(1)")]
@@ -344,6 +420,11 @@ end
 """
 
 
+def gdb_quoted(path):
+    """PATH as one argument of a gdb command that splits its arguments."""
+    return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def bytes_at_exit(command):
     """Size of the program's output file when it reaches exit(): gdb on the
     program itself, or through qemu-user's gdb stub."""
@@ -355,7 +436,8 @@ def bytes_at_exit(command):
         out_path = os.path.join(tmp, "stdout")
         if not emulator:
             gdb = "gdb"
-            setup, start = f"file {program}", f"run > '{out_path}' < /dev/null"
+            setup = f"file {gdb_quoted(program)}"
+            start = f"run > {shlex.quote(out_path)} < /dev/null"  # through the shell
         else:
             gdb = "gdb-multiarch"
             stub = os.path.join(tmp, "gdb-stub")
@@ -369,7 +451,7 @@ def bytes_at_exit(command):
             while not os.path.exists(stub) and time.monotonic() < deadline and qemu.poll() is None:
                 time.sleep(0.05)
             sysroot = emulator[emulator.index("-L") + 1] if "-L" in emulator else ""
-            setup = f"set sysroot {sysroot}\nfile {program}\ntarget remote {stub}"
+            setup = f"set sysroot {sysroot}\nfile {gdb_quoted(program)}\ntarget remote {stub}"
             start = "continue"
         script = os.path.join(tmp, "at-exit.gdb")
         with open(script, "w") as f:
@@ -378,7 +460,7 @@ def bytes_at_exit(command):
             done = subprocess.run([gdb, "-nx", "-batch", "-x", script],
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         except FileNotFoundError:
-            raise Failed(f"{gdb} is needed for this case (Debian package {gdb})") from None
+            raise ToolMissing(gdb) from None
         for line in done.stdout.decode(errors="replace").splitlines():
             if line.startswith("bytes-at-exit "):
                 return int(line.split()[1])
@@ -447,6 +529,9 @@ def main(argv):
         judge(by_name[args.case], command, traits, fixtures)
     except Failed as failure:
         print(f"FAIL {args.case}: expected {failure}", file=sys.stderr)
+        return 1
+    except ToolMissing as missing:
+        print(f"FAIL {args.case}: {missing}", file=sys.stderr)
         return 1
     except Skipped as reason:
         print(f"SKIP {args.case}: {reason}")

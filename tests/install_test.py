@@ -5,8 +5,11 @@
 
 Runs `cmake --install --strip` with a prefix of its own under DESTDIR, as a
 packager does, then runs the installed program and renders its manual page.
+cmake --install rewrites the build tree's install_manifest.txt, the record
+from which a real install is removed, so the test puts back what was there.
 """
 
+import contextlib
 import os
 import subprocess
 import sys
@@ -20,6 +23,20 @@ class Failed(Exception):
 
 
 def main(cmake, build_dir, config):
+    record = os.path.join(build_dir, "install_manifest.txt")
+    kept = open(record, "rb").read() if os.path.exists(record) else None
+    try:
+        staged_install(cmake, build_dir, config)
+    finally:
+        if kept is None:
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(record)
+        else:
+            with open(record, "wb") as f:
+                f.write(kept)
+
+
+def staged_install(cmake, build_dir, config):
     with tempfile.TemporaryDirectory() as stage:
         subprocess.run([cmake, "--install", build_dir, "--config", config,
                         "--prefix", PREFIX, "--strip"],
@@ -42,8 +59,11 @@ def main(cmake, build_dir, config):
         with open(page) as f:
             if "@" in f.readline():
                 raise Failed("the manual page's version was not filled in")
-        render = subprocess.run(["groff", "-ww", "-man", "-z", page],
-                                capture_output=True, text=True)
+        try:
+            render = subprocess.run(["groff", "-ww", "-man", "-z", page],
+                                    capture_output=True, text=True)
+        except FileNotFoundError:
+            raise Failed("groff is not installed (Debian package groff-base)") from None
         if render.returncode != 0 or render.stderr:
             raise Failed(f"the manual page renders with warnings:\n{render.stderr}")
 
