@@ -29,6 +29,9 @@ if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 OUTDIR [EMULATORS]" >&2
     exit 2
 fi
+# dpkg runs ldconfig and start-stop-daemon from sbin, which a user's PATH
+# (Debian's default is /usr/local/bin:/usr/bin:/bin) may leave out.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 tests=$(cd "$(dirname "$0")" && pwd)
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
