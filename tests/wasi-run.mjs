@@ -9,7 +9,9 @@ const [path, ...args] = process.argv.slice(2)
 const wasi = new WASI({ version: 'preview1', args: [path, ...args], env: process.env,
   returnOnExit: true })
 const module = await WebAssembly.compile(readFileSync(path))
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject())
+// wasiImport, not getImportObject(), which Node 18 lacks.
+const instance = await WebAssembly.instantiate(module,
+  { wasi_snapshot_preview1: wasi.wasiImport })
 try {
   process.exitCode = wasi.start(instance)
 } catch (error) {
