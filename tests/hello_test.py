@@ -18,6 +18,7 @@ says which it has, and the cases whose needs it meets are the ones it runs.
 import argparse
 import contextlib
 import os
+import resource
 import shlex
 import shutil
 import signal
@@ -166,7 +167,8 @@ class Case:
     env: Optional[dict] = None  # None: inherit the test's environment
     stdin: str = "null"  # a name in STDIN_SETUPS
     stdout: str = "pipe"  # a name in STDOUT_SETUPS
-    ignore_sigpipe: bool = False
+    ignore: Optional[int] = None  # a signal the program starts with ignored
+    file_size_limit: Optional[int] = None  # RLIMIT_FSIZE, in bytes
     close_fails: Optional[str] = None  # errno (name or number) that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
     expect: object = Greets()
@@ -217,7 +219,7 @@ CASES = [
          expect=WriteError("Bad file descriptor")),
     Case("failure.stdout-full-device", stdout="full",
          expect=WriteError("No space left on device")),
-    Case("failure.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
+    Case("failure.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore=signal.SIGPIPE,
          expect=WriteError("Broken pipe"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
@@ -228,6 +230,18 @@ CASES = [
          expect=WriteError("Input/output error"), needs=POSIX),
     Case("failure.terminal-stopped-non-blocking", stdout="terminal-stopped",
          expect=WriteError("Resource temporarily unavailable"), needs=POSIX),
+    # A file size limit (ulimit -f) that the line would pass: the kernel
+    # sends SIGXFSZ, and fails the write with EFBIG where it is ignored.
+    Case("failure.file-size-limit-sigxfsz-default", stdout="file", file_size_limit=0,
+         expect=KilledBy(signal.SIGXFSZ), needs=POSIX),
+    Case("failure.file-size-limit-sigxfsz-ignored", stdout="file", file_size_limit=0,
+         ignore=signal.SIGXFSZ, expect=WriteError("File too large"), needs=POSIX),
+    # Under Wine the signal ends the Wine process that is the program; its C
+    # runtime reports EFBIG as EINVAL.
+    Case("failure.file-size-limit-windows-sigxfsz-default", stdout="file", file_size_limit=0,
+         expect=KilledBy(signal.SIGXFSZ), needs=WINDOWS),
+    Case("failure.file-size-limit-windows-sigxfsz-ignored", stdout="file", file_size_limit=0,
+         ignore=signal.SIGXFSZ, expect=WriteError("Invalid argument"), needs=WINDOWS),
     # WASI has no signals: the write fails with EPIPE.
     Case("failure.reader-gone-wasi", stdout="reader-gone",
          expect=WriteError("Broken pipe"), needs=frozenset({"wasi"})),
@@ -249,7 +263,7 @@ CASES = [
          expect=WriteError("Bad file descriptor"), needs=LOW_MEMORY),
     Case("low-memory.stdout-full-device", stdout="full", low_memory=True,
          expect=WriteError("No space left on device"), needs=LOW_MEMORY),
-    Case("low-memory.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore_sigpipe=True,
+    Case("low-memory.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore=signal.SIGPIPE,
          low_memory=True, expect=WriteError("Broken pipe"), needs=LOW_MEMORY),
     Case("low-memory.close-input-output-error", close_fails="EIO", low_memory=True,
          expect=WriteError("Input/output error"), needs=LOW_MEMORY),
@@ -326,8 +340,10 @@ def run(case, command, windows, fixtures):
             for stream in (stdin, stdout):
                 if stream.in_child:
                     stream.in_child()
-            if case.ignore_sigpipe:
-                signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+            if case.ignore:
+                signal.signal(case.ignore, signal.SIG_IGN)
+            if case.file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit,) * 2)
 
         try:
             done = subprocess.run(

@@ -131,7 +131,10 @@ for archive in "$out"/hello-world-*-windows-*.zip; do
         cat "$work/wineboot.log" >&2
         fail "$name.zip: wineboot failed"
     }
-    greets "$name.zip: hello-world.exe" '\r\n' wine "$work/$name/$name/hello-world.exe"
+    # Its Wine launcher (wine64 for a 64-bit program), or wine without EMULATORS.
+    line=$(grep -F "$name.zip " "${2:-/dev/null}" || echo "$name.zip wine")
+    read -r -a run <<<"${line#"$name.zip"}"
+    greets "$name.zip: hello-world.exe" '\r\n' "${run[@]}" "$work/$name/$name/hello-world.exe"
     wineserver -k 2>/dev/null || true
 done
 

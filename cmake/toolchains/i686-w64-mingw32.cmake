@@ -3,4 +3,5 @@
 set(HELLO_TRIPLE i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(HELLO_ARCHIVE windows-x86)
+set(HELLO_WINE wine)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-cross.cmake)
