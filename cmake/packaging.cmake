@@ -18,6 +18,9 @@ if(WIN32)
 else()
     set(docdir ${CMAKE_INSTALL_DOCDIR})
     install(TARGETS hello-world)
+    # The page's date: SOURCE_DATE_EPOCH's, which releases and Debian's
+    # builds set, else today's.
+    string(TIMESTAMP HELLO_MAN_DATE "%Y-%m-%d" UTC)
     configure_file(docs/hello-world.1.in hello-world.1 @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
