@@ -26,6 +26,7 @@ that a new library in the link cannot ship without its notice.
 
 import argparse
 import collections
+import fnmatch
 import glob
 import hashlib
 import json
@@ -34,29 +35,47 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import uuid
 from dataclasses import dataclass, field
 
-# SPDX licence expressions of the source packages that can be linked in.
-# gdtoa's licence (Lucent) has no SPDX identifier.
+# SPDX licence expressions of the source packages that can be linked in,
+# for those whose Debian copyright file is not machine-readable. Where it
+# is, each linked member's licence is that of its own source file there.
 GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
+GLIBC = "LGPL-2.1-or-later"
 LICENCES = {
-    "glibc": "LGPL-2.1-or-later",
+    "glibc": GLIBC,
     # glibc, as the cross packages ship it
-    "cross-toolchain-base": "LGPL-2.1-or-later",
-    "cross-toolchain-base-mipsen": "LGPL-2.1-or-later",
-    "cross-toolchain-base-ports": "LGPL-2.1-or-later",
+    "cross-toolchain-base": GLIBC,
+    "cross-toolchain-base-mipsen": GLIBC,
+    "cross-toolchain-base-ports": GLIBC,
     "gcc-12": GCC_RUNTIME,
     "gcc-12-cross": GCC_RUNTIME,
     "gcc-12-cross-mipsen": GCC_RUNTIME,
     "gcc-12-cross-ports": GCC_RUNTIME,
     "gcc-mingw-w64": GCC_RUNTIME,
-    "mingw-w64": "ZPL-2.1 AND LicenseRef-gdtoa",
-    # libc++, libc++abi and the compiler's builtins for WebAssembly.
-    "llvm-toolchain-14": "Apache-2.0 WITH LLVM-exception",
-    # WASI's C library: its own code under any of three, and musl's (MIT).
-    "wasi-libc": "(Apache-2.0 WITH LLVM-exception OR Apache-2.0 OR MIT) AND MIT",
+    "mingw-w64": None,
+    "llvm-toolchain-14": None,
+    "wasi-libc": None,
 }
+# Debian's short licence names that SPDX names otherwise; any other name
+# that SPDX lacks becomes LicenseRef-<name>, defined in the SBOM with the
+# text its copyright file gives.
+SPDX = {
+    "BSD-2-clause": "BSD-2-Clause",
+    "BSD-3-clause": "BSD-3-Clause",
+    "Expat": "MIT",
+    "APACHE-2-LLVM-EXCEPTIONS": "Apache-2.0 WITH LLVM-exception",
+}
+KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSD-3-Clause", "CC0-1.0", "ISC", "MIT", "NCSA",
+              "ZPL-2.1", "LGPL-2.1-or-later", "Apache-2.0 WITH LLVM-exception"}
+# What Debian's copyright file of the LLVM runtimes leaves out: their
+# upstream LICENSE.TXT gives code from before the relicensing also under the
+# legacy licence, NCSA or MIT at the user's choice. The release extracts
+# those files from the source package (--upstream DIR).
+LEGACY = {("llvm-toolchain-14", top): "(NCSA OR MIT)"
+          for top in ("libcxx", "libcxxabi", "compiler-rt")}
 # What each licence asks of a binary release, in a line or two.
 DUTIES = {
     "glibc": "The GNU Lesser General Public License 2.1 "
@@ -65,11 +84,12 @@ DUTIES = {
              "(glibc-source_{version}_all.deb), and the program's own source "
              "(hello-world-{project}.tar.gz) lets you relink it with a "
              "modified library.",
-    "mingw-w64": "the mingw-w64 runtime, under the Zope Public License 2.1, and "
-                 "its gdtoa code, whose notice asks to be reproduced: both are "
-                 "in licenses/mingw-w64.copyright.",
 }
+# Licence texts that neither Debian's copyright files nor common-licenses
+# hold, as SPDX gives them.
+TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "licenses")
 COMMON_LICENSES = "/usr/share/common-licenses"
+DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 
 
 class Failed(Exception):
@@ -83,15 +103,119 @@ class Component:
     link: str  # static | dynamic
     packages: set = field(default_factory=set)
     files: collections.Counter = field(default_factory=collections.Counter)
+    # Each linked member (archive(member) or object) with its source file and
+    # licence, where the package's copyright file says so file by file.
+    members: dict = field(default_factory=dict)
+    texts: dict = field(default_factory=dict)  # LicenseRef-X: its text
+    names: dict = field(default_factory=dict)  # an SPDX id: Debian's name for it
+
+    @property
+    def system(self):
+        """A dynamic glibc: the target system's, not the build's package."""
+        return self.link == "dynamic" and LICENCES.get(self.source) == GLIBC
+
+    @property
+    def name(self):
+        return "glibc" if self.system else self.source
+
+    @property
+    def licences(self):
+        """The distinct licences of what is linked, as SPDX expressions."""
+        if self.members:
+            return sorted({licence for _, licence in self.members.values()})
+        return [LICENCES[self.source]]
 
     @property
     def licence(self):
-        return LICENCES[self.source]
+        parts = self.licences
+        if len(parts) == 1:
+            return parts[0]
+        return " AND ".join(f"({part})" if " OR " in part or " AND " in part else part
+                            for part in parts)
 
     @property
     def purl(self):
+        if self.system:
+            return None
         version = self.version.replace("+", "%2B").replace(":", "%3A")
         return f"pkg:deb/debian/{self.source}@{version}?arch=source"
+
+
+class Copyright:
+    """A machine-readable Debian copyright file: the licence of each source
+    file (the last Files paragraph that matches it), and the texts of the
+    licences it defines."""
+
+    def __init__(self, path):
+        self.paragraphs, self.texts = [], {}
+        text = open(path, encoding="utf-8", errors="replace").read()
+        for block in re.split(r"\n\s*\n", text):
+            fields = dict(re.findall(r"^([A-Za-z-]+):[ \t]*((?:.*)(?:\n[ \t].*)*)", block, re.M))
+            if "License" not in fields:
+                continue
+            first, _, body = fields["License"].partition("\n")
+            if "Files" in fields:
+                self.paragraphs.append((fields["Files"].split(), first.strip()))
+            if body.strip():
+                self.texts.setdefault(first.strip(), body)
+
+    @staticmethod
+    def readable(path):
+        with open(path, encoding="utf-8", errors="replace") as file:
+            return file.readline().startswith(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/")
+
+    def licence_of(self, source_file, tree):
+        """(path in the source tree, Debian's licence name) of a source file
+        recorded as built in TREE (the source folder, <source>-<upstream>),
+        or from a folder the copyright file names."""
+        found = None
+        tops = {pattern.split("/")[0] for patterns, _ in self.paragraphs
+                for pattern in patterns if "/" in pattern}
+        parts = [part for part in source_file.split("/") if part not in ("", ".")]
+        start = next((i + 1 for i, part in enumerate(parts) if part == tree),
+                     next((i for i, part in enumerate(parts) if part in tops), 0))
+        relative = "/".join(parts[start:])
+        for patterns, licence in self.paragraphs:
+            if any(fnmatch.fnmatchcase(relative, pattern) for pattern in patterns):
+                found = licence
+        return relative, found
+
+
+def spdx(name, copyright, component):
+    """An SPDX expression for one of Debian's short licence names; a name
+    SPDX lacks becomes a LicenseRef- whose text goes into component.texts.
+    component.names keeps the Debian name of each, to find its text."""
+    texts = component.texts
+    joiner = " AND " if re.search(r"\sand\s", name) else " OR "
+    expression = []
+    for debian in re.split(r"\s+(?:and|or)\s+", name):
+        word = SPDX.get(debian, debian)
+        component.names.setdefault(word, debian)
+        if word not in KNOWN_SPDX:
+            ref = "LicenseRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", word)
+            if word not in copyright.texts:
+                raise Failed(f"licence {word} has no text in its copyright file")
+            texts[ref] = copyright.texts[word]
+            word = ref
+        expression.append(word)
+    return joiner.join(expression)
+
+
+def source_file_of(archive, member):
+    """The source file an object was compiled from, as its debug
+    information records it, or None."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = archive
+        if member is not None:
+            path = os.path.join(tmp, "member.o")
+            with open(path, "wb") as out:
+                out.write(subprocess.run(["ar", "p", archive, member], check=True,
+                                         capture_output=True).stdout)
+        info = subprocess.run([DWARFDUMP, "--debug-info", path], capture_output=True,
+                              text=True).stdout
+    unit = re.search(r"DW_TAG_compile_unit.*?DW_AT_name\s*\(\"([^\"]+)\"\)", info, re.S)
+    return unit.group(1) if unit else None
 
 
 def query(*command):
@@ -114,27 +238,27 @@ def package_of(path):
 
 def linked_files(map_path, executable):
     """{path: (link, members, name)} of what the link used from outside the
-    build; a shared library's name is the one the executable asks for."""
+    build: the members an archive gave (None for an object linked as it is,
+    none for a shared library); a shared library's name is the one the
+    executable asks for."""
     text = open(map_path, encoding="utf-8", errors="replace").read()
     files = {}
     # "Archive member included to satisfy reference by file (symbol)": one
     # line a member that went in, "archive(member)".
-    members = re.findall(r"^(/[^(\s]+\.a)\(", text, re.M)
+    members = re.findall(r"^(/[^(\s]+\.a)\(([^)]+)\)", text, re.M)
     loaded = re.findall(r"^LOAD (\S+)$", text, re.M)
     if not loaded:
         # lld's map (wasm-ld) names each input section as archive(member) or
         # object: one entry a member that went in.
-        members = [archive for archive, _ in
-                   sorted(set(re.findall(r"\s(/[^(\s]+\.a)\(([^)]+)\)", text)))]
+        members = sorted(set(re.findall(r"\s(/[^(\s]+\.a)\(([^)]+)\)", text)))
         loaded = sorted(set(re.findall(r"\s(/[^(\s]+\.o)\b(?!\))", text)))
-    for archive in members:
-        link, count, name = files.get(archive, ("static", 0, os.path.basename(archive)))
-        files[archive] = (link, count + 1, name)
+    for archive, member in members:
+        files.setdefault(archive, ("static", [], os.path.basename(archive)))[1].append(member)
     for path in loaded:
         if path.endswith(".o") and path.startswith("/"):
-            files[path] = ("static", 1, os.path.basename(path))
+            files[path] = ("static", [None], os.path.basename(path))
     for name in needed(executable):
-        files[shared_library(name, loaded)] = ("dynamic", 0, name)
+        files[shared_library(name, loaded)] = ("dynamic", [], name)
     return files
 
 
@@ -182,15 +306,51 @@ def components(map_path, executable):
         if component.version != version:
             raise Failed(f"two versions of {source} linked: {component.version}, {version}")
         component.packages.add(package)
-        component.files[name] += members
+        component.files[name] += len(members)
+        if LICENCES[source] is None:
+            read_member_licences(component, package, path, members)
+    for component in found.values():
+        if component.system:
+            component.version = glibc_needed(executable)
     return sorted(found.values(), key=lambda c: (c.link != "static", c.source))
+
+
+def read_member_licences(component, package, path, members):
+    """Each member's licence, from its source file's entry in the package's
+    machine-readable copyright file."""
+    if not Copyright.readable(copyright_of(package)):
+        raise Failed(f"{copyright_of(package)} is not machine-readable, and LICENCES has "
+                     f"no licence for {component.source}")
+    copyright = Copyright(copyright_of(package))
+    for member in members:
+        source_file = source_file_of(path, member)
+        upstream = re.sub(r"^[0-9]+:|-[^-]*$", "", component.version)
+        relative, name = copyright.licence_of(source_file or "", f"{component.source}-{upstream}")
+        if name is None:
+            raise Failed(f"{copyright_of(package)} gives no licence for {relative}")
+        licence = spdx(name, copyright, component)
+        legacy = LEGACY.get((component.source, relative.split("/")[0]))
+        if legacy:
+            licence = f"{licence} AND {legacy}"
+        label = f"{os.path.basename(path)}({member})" if member else os.path.basename(path)
+        component.members[label] = (relative if source_file else "-", licence)
+
+
+def glibc_needed(executable):
+    """The oldest glibc that has every symbol version the executable asks for."""
+    versions = re.findall(r"Name: GLIBC_([0-9.]+)",
+                          query(os.environ.get("READELF", "readelf"), "--wide",
+                                "--version-info", executable))
+    if not versions:
+        raise Failed(f"{executable} asks for no GLIBC_ symbol version")
+    return max(versions, key=lambda v: tuple(map(int, v.split("."))))
 
 
 def copyright_of(package):
     return f"/usr/share/doc/{package.split(':')[0]}/copyright"
 
 
-def write_notices(map_path, executable, outdir, project):
+def write_notices(map_path, executable, outdir, project, upstream):
     parts = components(map_path, executable)
     licenses = os.path.join(outdir, "licenses")
     os.makedirs(licenses, exist_ok=True)
@@ -205,27 +365,71 @@ def write_notices(map_path, executable, outdir, project):
     for part in parts:
         files = ", ".join(f"{name} ({count} members)" if count > 1 else name
                           for name, count in sorted(part.files.items()))
-        lines += ["", f"{part.source} {part.version}, linked {part.link}ally",
+        lines += ["", f"{part.name} {part.version}, linked {part.link}ally",
                   f"  Licence: {part.licence}", f"  Files: {files}"]
-        if part.link == "dynamic":
+        if part.system:
+            lines += ["  " + line for line in wrap(
+                f"The target system's C library, glibc {part.version} or later (the "
+                "newest symbol version the program asks for), loaded at run time; "
+                "not part of this archive.")]
+        elif part.link == "dynamic":
             lines.append("  Loaded from the system at run time; not part of this archive.")
-        elif part.source in DUTIES and ("libc.a" in part.files or part.source != "glibc"):
+        elif part.source in DUTIES and "libc.a" in part.files:
             duty = DUTIES[part.source].format(version=part.version, project=project)
             lines += ["  " + line for line in wrap(duty)]
         elif part.licence == GCC_RUNTIME:
             lines.append("  Under the GCC Runtime Library Exception: no condition on the program.")
+        if part.members:
+            lines.append("  Each member's licence is its source file's, as the copyright")
+            lines.append("  file gives it:")
+            for licence in part.licences:
+                sources = sorted({f for f, lic in part.members.values() if lic == licence})
+                lines += ["    " + line for line in wrap(f"{licence}: {', '.join(sources)}", 70)]
         for package in sorted(part.packages):
             source = copyright_of(package)
-            target = os.path.join(licenses, f"{part.source}.copyright")
-            shutil.copyfile(source, target)
+            shutil.copyfile(source, os.path.join(licenses, f"{part.name}.copyright"))
             text = open(source, encoding="utf-8", errors="replace").read()
             referred = re.findall(COMMON_LICENSES + r"/([A-Za-z0-9+-]+(?:\.[0-9]+)?)", text)
             for name in sorted(set(referred)):
                 if os.path.isfile(os.path.join(COMMON_LICENSES, name)):
                     shutil.copyfile(os.path.join(COMMON_LICENSES, name),
                                     os.path.join(licenses, name))
+        if part.members:
+            copy_texts(part, licenses, upstream)
     with open(os.path.join(outdir, "THIRD-PARTY-NOTICES"), "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
+
+
+def copy_texts(part, licenses, upstream):
+    """Puts into licenses/ the text of every licence the part's members are
+    under: Debian's common licence, the copyright file's own text, the SPDX
+    text in packaging/licenses/, or the upstream LICENSE.TXT of the LLVM
+    runtimes' legacy licence. A licence without a text is an error."""
+    copyright = Copyright(copyright_of(sorted(part.packages)[0])) if part.members else None
+    for licence in part.licences:
+        for word in re.findall(r"[A-Za-z0-9.+-]+", re.sub(r"WITH \S+", "", licence)):
+            if word in ("AND", "OR") or word.startswith("LicenseRef-"):
+                continue  # a LicenseRef's text is its copyright file's own
+            debian = part.names.get(word, word)
+            if os.path.isfile(os.path.join(COMMON_LICENSES, word)):
+                shutil.copyfile(os.path.join(COMMON_LICENSES, word), os.path.join(licenses, word))
+            elif copyright and debian in copyright.texts:
+                pass
+            elif os.path.isfile(os.path.join(TEXTS, f"{word}.txt")):
+                shutil.copyfile(os.path.join(TEXTS, f"{word}.txt"), os.path.join(licenses, word))
+            elif word in ("NCSA", "MIT") and any(s == part.source for s, _ in LEGACY):
+                pass  # in the upstream files below
+            else:
+                raise Failed(f"no text for the licence {word} of {part.source}")
+    for (source, top) in LEGACY:
+        used = any(f.split("/")[0] == top for f, _ in part.members.values())
+        if source != part.source or not used:
+            continue
+        text = os.path.join(upstream or "", source, top, "LICENSE.TXT")
+        if not upstream or not os.path.isfile(text):
+            raise Failed(f"{source}'s {top}/LICENSE.TXT, for its legacy licence: "
+                         "--upstream DIR must hold it")
+        shutil.copyfile(text, os.path.join(licenses, f"{source}-{top}-LICENSE.TXT"))
 
 
 def wrap(text, width=74):
@@ -260,6 +464,37 @@ def tools_of(build_dir):
     return tools
 
 
+def library(part):
+    """The SBOM's component for a part. Where a licence is not SPDX's, the
+    licences are listed one by one, each LicenseRef- with its text."""
+    properties = [
+        {"name": "hello-world:link", "value": part.link},
+        {"name": "hello-world:files", "value": ", ".join(sorted(part.files))},
+    ]
+    if part.members:
+        properties.append({"name": "hello-world:members", "value": "; ".join(
+            f"{member} {source} {licence}"  # source "-": not recorded in the object
+            for member, (source, licence) in sorted(part.members.items()))})
+    if part.texts:
+        properties.append({"name": "hello-world:licence", "value": part.licence})
+        licences = [{"license": {"name": word, "text": {"content": part.texts[word]}}}
+                    if word in part.texts else {"license": {"id": word}}
+                    for word in part.licences]
+    else:
+        licences = [{"expression": part.licence}]
+    component = {
+        "type": "library", "bom-ref": f"{part.name}-{part.link}",
+        "name": part.name, "version": part.version,
+        "licenses": licences, "properties": properties,
+    }
+    if part.purl:
+        component["purl"] = part.purl
+    if part.system:
+        properties.append({"name": "hello-world:loaded", "value":
+                           f"the target system's glibc, {part.version} or later"})
+    return component
+
+
 def sbom(map_path, executable, artifact, output, project, tools):
     parts = components(map_path, executable)
     artifact_hash = sha256(artifact)
@@ -287,22 +522,11 @@ def sbom(map_path, executable, artifact, output, project, tools):
                 "hashes": [{"alg": "SHA-256", "content": sha256(executable)}],
                 "licenses": [{"license": {"id": "MIT"}}],
             }
-        ] + [
-            {
-                "type": "library", "bom-ref": f"{part.source}-{part.link}",
-                "name": part.source, "version": part.version, "purl": part.purl,
-                "licenses": [{"expression": part.licence}],
-                "properties": [
-                    {"name": "hello-world:link", "value": part.link},
-                    {"name": "hello-world:files", "value": ", ".join(sorted(part.files))},
-                ],
-            }
-            for part in parts
-        ],
+        ] + [library(part) for part in parts],
         "dependencies": [
             {"ref": name, "dependsOn": ["hello-world"]},
-            {"ref": "hello-world", "dependsOn": [f"{p.source}-{p.link}" for p in parts]},
-        ] + [{"ref": f"{p.source}-{p.link}"} for p in parts],
+            {"ref": "hello-world", "dependsOn": [f"{p.name}-{p.link}" for p in parts]},
+        ] + [{"ref": f"{p.name}-{p.link}"} for p in parts],
     }
     with open(output, "w", encoding="utf-8") as out:
         json.dump(document, out, indent=2, sort_keys=True)
@@ -324,10 +548,12 @@ def main(argv):
             sub.add_argument("--build-dir", required=True)
         if command in ("notices", "sbom"):
             sub.add_argument("--version", required=True, help="hello-world's version")
+        if command == "notices":
+            sub.add_argument("--upstream", help="upstream licence files, by source package")
     args = parser.parse_args(argv)
     try:
         if args.command == "notices":
-            write_notices(args.map, args.executable, args.outdir, args.version)
+            write_notices(args.map, args.executable, args.outdir, args.version, args.upstream)
         elif args.command == "sbom":
             sbom(args.map, args.executable, args.artifact, args.output, args.version,
                  tools_of(args.build_dir))

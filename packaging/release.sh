@@ -37,7 +37,7 @@ fi
 missing=()
 for tool in git cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
     sha256sum readelf i686-w64-mingw32-g++-win32 aarch64-linux-gnu-g++ i686-linux-gnu-g++ \
-    arm-linux-gnueabihf-g++ s390x-linux-gnu-g++; do
+    arm-linux-gnueabihf-g++ s390x-linux-gnu-g++ lintian llvm-dwarfdump-14; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 for library in /usr/lib/aarch64-linux-gnu/libc.a /usr/lib/i386-linux-gnu/libc.a; do
@@ -89,6 +89,23 @@ sbom() {
     python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version"
 }
 
+# The upstream licence files of the LLVM runtimes (libc++, libc++abi,
+# compiler-rt), which Debian's copyright file leaves out: from the source
+# package of the version installed, which the WASI module links.
+upstream=$work/upstream
+llvm=$(dpkg-query --show --showformat '${source:Version}' libc++-14-dev-wasm32)
+mkdir -p "$upstream/download" "$upstream/llvm-toolchain-14"
+(cd "$upstream/download" && apt-get source --download-only "llvm-toolchain-14=$llvm") \
+    >"$work/llvm-source.log" 2>&1 || {
+    cat "$work/llvm-source.log" >&2
+    echo "$0: cannot download the source of llvm-toolchain-14 $llvm (a deb-src entry?)" >&2
+    exit 1
+}
+tar -xJf "$upstream"/download/llvm-toolchain-14_*.orig.tar.xz -C "$upstream/llvm-toolchain-14" \
+    --strip-components=1 --wildcards '*/libcxx/LICENSE.TXT' '*/libcxxabi/LICENSE.TXT' \
+    '*/compiler-rt/LICENSE.TXT'
+rm -r "$upstream/download"
+
 # The archives, with CPack, one for each package preset. Each build says
 # in release-target.txt (cmake/packaging.cmake) which Debian architecture
 # it is, if any, and what runs its program here, for the checks.
@@ -102,7 +119,8 @@ for preset in $presets; do
     cmake -S "$src" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" >/dev/null
     map=$(ls "$build"/hello-world*.map)
-    python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version"
+    python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version" \
+        --upstream "$upstream"
     linked=$(python3 "$components" glibc-version "$map" "${map%.map}")
     [ -z "$linked" ] || glibc+=("$linked")
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
@@ -151,6 +169,10 @@ for arch in "${architectures[@]}"; do
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi
+    # The whole upload, the debug symbols' package included, as lintian
+    # judges it at its strictest.
+    lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental \
+        "$work/deb-$arch/hello-world_${version}_$arch.changes"
     cp "$work/deb-$arch/$deb" "$out/"
     dpkg-deb -x "$out/$deb" "$work/deb-$arch/contents"
     build=$(ls -d "$debsrc"/obj-*)

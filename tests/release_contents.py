@@ -13,11 +13,17 @@ of the artifact's name. For every OUTDIR/X.cdx.json:
   THIRD-PARTY-NOTICES with its version, with its copyright file in
   licenses/;
 - where glibc's libc.a is linked in, the release holds glibc-source of that
-  very version.
+  very version;
+- each member whose licence the SBOM gives from its source file has that
+  file's licence in the shipped copyright file (the last Files paragraph
+  that matches it), and the component's licences are exactly its members';
+- no licence expression names a LicenseRef-, and each listed LicenseRef-
+  comes with its text.
 
 Prints one line for each failure and exits 1 if there was any.
 """
 
+import fnmatch
 import hashlib
 import json
 import os
@@ -47,6 +53,75 @@ def needed(executable):
     dynamic = subprocess.run(["readelf", "--wide", "--dynamic", executable],
                              check=True, capture_output=True, text=True).stdout
     return set(re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic))
+
+
+# Debian's short names that SPDX spells otherwise.
+SPDX_OF = {"BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause", "Expat": "MIT",
+           "APACHE-2-LLVM-EXCEPTIONS": "Apache-2.0 WITH LLVM-exception"}
+LEGACY = " AND (NCSA OR MIT)"  # the LLVM runtimes' upstream legacy licence
+
+
+def copyright_licence(copyright_path, source_file):
+    """Debian's licence name for a source file, read from the copyright file."""
+    text = open(copyright_path, encoding="utf-8").read()
+    licence = None
+    for paragraph in text.split("\n\n"):
+        files = re.search(r"^Files:((?:.*\n?)(?:[ \t].*\n?)*)", paragraph, re.M)
+        name = re.search(r"^License: *(.+)$", paragraph, re.M)
+        if files and name and any(fnmatch.fnmatchcase(source_file, pattern)
+                                  for pattern in files.group(1).split()):
+            licence = name.group(1).strip()
+    return licence
+
+
+def licence_problems(component, licenses):
+    """What is wrong with the member licences of a component."""
+    problems = []
+    declared = [entry.get("license", {}).get("id") or entry.get("license", {}).get("name")
+                or entry.get("expression") for entry in component["licenses"]]
+    for entry in component["licenses"]:
+        if "LicenseRef-" in entry.get("expression", ""):
+            problems.append(f"{component['name']}: the expression {entry['expression']} "
+                            "names a LicenseRef- that nothing defines")
+        named = entry.get("license", {}).get("name", "")
+        if named.startswith("LicenseRef-") and not entry["license"].get("text", {}).get("content"):
+            problems.append(f"{component['name']}: {named} has no text")
+    members = [p["value"] for p in component.get("properties", [])
+               if p["name"] == "hello-world:members"]
+    if not members:
+        return problems
+    copyright = os.path.join(licenses, f"{component['name']}.copyright")
+    found = set()
+    for entry in members[0].split("; "):
+        member, source, licence = entry.split(" ", 2)
+        found.add(licence)
+        expected = copyright_licence(copyright, "x" if source == "-" else source)
+        if expected is None:
+            problems.append(f"{member}: {source} has no licence in {copyright}")
+            continue
+        spdx = " AND ".join(SPDX_OF.get(w, w) for w in re.split(r"\s+and\s+", expected))
+        if licence.endswith(LEGACY):
+            top = source.split("/")[0]
+            text = os.path.join(licenses, f"{component['name']}-{top}-LICENSE.TXT")
+            if not os.path.isfile(text):
+                problems.append(f"{member}: the legacy licence, without {text}")
+            licence = licence[: -len(LEGACY)]
+        if licence != spdx and licence != f"LicenseRef-{expected}":
+            problems.append(f"{member} ({source}): the SBOM says {licence}, its copyright "
+                            f"file {expected}")
+    if any(p["name"] == "hello-world:licence" for p in component["properties"]):
+        rest = set(declared) ^ found  # listed one by one
+    else:
+        # One expression: the members' licences joined by AND, nothing else.
+        rest = declared[0]
+        for licence in sorted(found, key=len, reverse=True):
+            rest = rest.replace(f"({licence})", "", 1) if f"({licence})" in rest \
+                else rest.replace(licence, "", 1)
+        rest = set(re.sub(r"[()\s]|AND", "", rest)) or set()
+    if rest:
+        problems.append(f"{component['name']}: declares {declared}, its members are under "
+                        f"{sorted(found)}")
+    return problems
 
 
 def deb_field(deb, name):
@@ -99,10 +174,11 @@ def check(out, contents, sbom_name):
             link = prop(component, "hello-world:link")
             if f"{name} {version}, linked {link}ally" not in notices:
                 problems.append(f"THIRD-PARTY-NOTICES does not name {name} {version} ({link})")
-            licence = os.path.join(os.path.dirname(notices_path or root), "licenses",
-                                   f"{name}.copyright")
-            if not os.path.isfile(licence):
+            licenses = os.path.join(os.path.dirname(notices_path or root), "licenses")
+            if not os.path.isfile(os.path.join(licenses, f"{name}.copyright")):
                 problems.append(f"no licenses/{name}.copyright")
+            else:
+                problems += licence_problems(component, licenses)
     for component in static:
         files = prop(component, "hello-world:files").split(", ")
         if component["name"] == "glibc" and "libc.a" in files:

@@ -7,7 +7,8 @@
 # its file name, then the command that runs its program here, if any.
 #
 # - SHA256SUMS names every other file and matches each;
-# - lintian finds no error and no warning in any .deb;
+# - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
+#   that is not overridden with its reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
 #   installs into a throwaway root (dpkg --root with an empty database),
 #   where hello-world prints its line and man finds its page, and purging
@@ -70,7 +71,8 @@ unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%
 
 echo "::: lintian"
 for deb in "$out"/hello-world_*.deb; do
-    lintian --fail-on error,warning --info "$deb" || fail "lintian: $(basename "$deb")"
+    lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" ||
+        fail "lintian: $(basename "$deb")"
 done
 
 native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
