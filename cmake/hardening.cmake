@@ -3,7 +3,7 @@
 # GCC and Clang, each flag kept only where a probe shows that the compiler
 # (and for -Wl, the linker) takes it without a word. The flags reach the
 # hello-world target alone.
-include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CMakePushCheckState)
 
@@ -62,10 +62,18 @@ endif()
 cmake_push_check_state(RESET)
 set(CMAKE_REQUIRED_QUIET ON)
 # Each flag is tried on top of those taken before it: -Werror=format-security
-# means nothing without -Wformat.
+# means nothing without -Wformat. The probe has a frame to protect: clang 14
+# for aarch64 ignores -fstack-clash-protection with a warning, but only
+# where a function has a stack frame.
+set(frame_source
+    "int main(int argc, char **) { volatile char b[65536]; b[argc] = 1; return b[0]; }")
 foreach(flag IN LISTS compile_flags)
     string(MAKE_C_IDENTIFIER "HELLO_CXX_HAS${flag}" accepted)
-    check_cxx_compiler_flag(${flag} ${accepted})
+    set(CMAKE_REQUIRED_DEFINITIONS ${flag})
+    check_cxx_source_compiles("${frame_source}" ${accepted}
+        FAIL_REGEX "unused during compilation" FAIL_REGEX "unrecognized" FAIL_REGEX "unknown"
+        FAIL_REGEX "not supported" FAIL_REGEX "ignoring")
+    unset(CMAKE_REQUIRED_DEFINITIONS)
     if(${accepted})
         target_compile_options(hello-world PRIVATE ${flag})
         string(APPEND CMAKE_REQUIRED_FLAGS " ${flag}")
@@ -91,9 +99,15 @@ else()
 endif()
 
 # Fortify needs the optimiser (glibc warns without it), and the C library's
-# headers: not for MinGW, as above. -U first: a compiler may predefine a
-# lower level. Both are options, so that they stay in this order.
-if(NOT MINGW)
+# checked functions: not for MinGW, as above, nor for musl, which has none.
+# -U first: a compiler may predefine a lower level. Both are options, so
+# that they stay in this order.
+if(NOT MINGW AND NOT HELLO_C_LIBRARY STREQUAL "musl")
     target_compile_options(hello-world PRIVATE
         "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+    # glibc's headers check the printf family only with GCC: clang lacks
+    # __builtin_va_arg_pack, and the program calls nothing else they check.
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        list(APPEND HELLO_TRAITS fortify)
+    endif()
 endif()

@@ -10,6 +10,7 @@
 # Sets HELLO_LINK to static-pie or pie, and adds what it decided to
 # HELLO_TRAITS.
 include(CheckCXXSourceCompiles)
+include(CheckCXXSourceRuns)
 include(CheckPIESupported)
 include(CMakePushCheckState)
 
@@ -42,21 +43,21 @@ endif()
 # A PIE fixes up every pointer in its image as it starts (a static PIE
 # itself, before main): packed relative relocations (DT_RELR) cost fewer
 # instructions each. Linkers that lack them for the target say so and link
-# all the same (GNU ld exits 0 even with --fatal-warnings), so the probe
-# reads what the linker prints.
+# all the same (GNU ld exits 0 even with --fatal-warnings), and a C
+# library's start-up may ignore them (musl 1.2.3's static one does, and the
+# program dies before main), so the probe runs what it linked, under the
+# target's emulator.
 cmake_push_check_state(RESET)
 set(CMAKE_REQUIRED_FLAGS -fPIE)
 set(CMAKE_REQUIRED_LINK_OPTIONS ${link_options} -Wl,-z,pack-relative-relocs)
 set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles("${probe_source}" HELLO_CAN_PACK_RELATIVE_RELOCS
+check_cxx_source_compiles("${probe_source}" HELLO_LINKS_RELATIVE_RELOCS
     FAIL_REGEX "warning: .*pack-relative-relocs"
     FAIL_REGEX "unknown -z value")
-cmake_pop_check_state()
-if(HELLO_CAN_PACK_RELATIVE_RELOCS)
-    target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
-    list(APPEND HELLO_TRAITS dt-relr)
+if(HELLO_LINKS_RELATIVE_RELOCS)
+    check_cxx_source_runs("${probe_source}" HELLO_CAN_PACK_RELATIVE_RELOCS)
 endif()
-
+cmake_pop_check_state()
 if(HELLO_LINK STREQUAL "static-pie")
     # Dropping unused sections leaves fewer pointers to fix up.
     target_compile_options(hello-world PRIVATE -fPIE -ffunction-sections -fdata-sections)
@@ -78,5 +79,12 @@ else()
     endif()
 endif()
 list(APPEND HELLO_TRAITS posix elf ${HELLO_LINK})
+
+if(HELLO_C_LIBRARY STREQUAL "musl")
+    # musl applies PT_GNU_RELRO in its dynamic loader only: in a static
+    # program the program's first constructor does it.
+    target_sources(hello-world PRIVATE src/musl-relro.cpp)
+    list(APPEND HELLO_TRAITS musl)
+endif()
 
 target_link_options(hello-world PRIVATE -Wl,-z,relro,-z,now)

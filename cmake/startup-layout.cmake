@@ -6,8 +6,9 @@
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
+# The layouts name glibc's members: none for musl.
 if(NOT HELLO_STARTUP_LAYOUT OR NOT HELLO_LINK STREQUAL "static-pie"
-   OR NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+   OR NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" OR HELLO_C_LIBRARY STREQUAL "musl")
     return()
 endif()
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,9 @@
 namespace
 {
 
+constexpr std::size_t longest_reason = 128;
+using Text = std::array<char, longest_reason>;
+
 // strerror_r comes in two forms: the XSI one returns 0 and writes the text
 // into the buffer, the GNU one returns the text, which may be a constant.
 [[maybe_unused]] const char *text_of(int result, const char *buffer)
@@ -22,25 +26,43 @@ namespace
 }
 [[maybe_unused]] const char *text_of(const char *result, const char * /*buffer*/) { return result; }
 
+// The C library's text for an errno, or null. Nothing here takes heap
+// memory, so the report gets out even when none is left: strerror would
+// build the text of an errno it has no message for on the heap,
+// strerror_r builds it in the buffer.
+const char *library_text(int reason, Text &buffer)
+{
+#ifdef _WIN32
+    // msvcrt has no strerror_r, and the next call overwrites the text.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread.
+    const char *text = std::strerror(reason);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+    static_cast<void>(std::snprintf(buffer.data(), buffer.size(), "%s", text));
+    return buffer.data();
+#else
+    return text_of(strerror_r(reason, buffer.data(), buffer.size()), buffer.data());
+#endif
+}
+
 // Says on standard error that the line did not get out, with the system's
-// reason. Nothing here takes heap memory, so the report gets out even when
-// none is left: strerror would build the text of an errno it has no message
-// for ("Unknown error 200") on the heap, strerror_r builds it in the buffer.
+// reason. An errno the C library has no text for gets its catch-all text
+// ("No error information", "Unknown error", even "Success"): the one it
+// also gives a number that surely names no error. Such an errno is named
+// by its number, as glibc names it.
 void report_write_error(int reason)
 {
-    constexpr std::size_t longest_reason = 128;
-    std::array<char, longest_reason> buffer{};
-    const char *text = nullptr;
-#ifdef _WIN32
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread, and msvcrt has no strerror_r.
-    text = std::strerror(reason);
-#else
-    text = text_of(strerror_r(reason, buffer.data(), buffer.size()), buffer.data());
-#endif
+    Text buffer{};
+    Text unknown_buffer{};
+    const char *text = library_text(reason, buffer);
+    const char *unknown = library_text(INT_MAX, unknown_buffer);
     // The C library's formatting, because the report is one line of text;
     // stderr is unbuffered, so it is formatted on the stack and written once.
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
-    if (text == nullptr || *text == '\0') {
+    if (text == nullptr || *text == '\0' ||
+        (unknown != nullptr && std::strcmp(text, unknown) == 0)) {
         static_cast<void>(std::snprintf(buffer.data(), buffer.size(), "Unknown error %d", reason));
         text = buffer.data();
     }

@@ -157,16 +157,45 @@ def own_functions(path):
     return functions
 
 
+def mips_got_slots(path, name):
+    """The GOT offsets through which MIPS code reaches the functions whose
+    names match NAME: a global entry names it, a local one (in a static
+    PIE) holds its address."""
+    got = readelf("--arch-specific", path)
+    slots = re.findall(rf"^\s+[0-9a-f]+ (-?\d+)\(gp\)\s.*\s(?:{name})$", got, re.M)
+    addresses = {int(address, 16) for address in re.findall(
+        rf"^\s*\d+:\s+([0-9a-f]+)\s+\d+\s+FUNC\s.*\s(?:{name})$",
+        readelf("--symbols", path), re.M)}
+    slots += [slot for slot, initial in re.findall(
+        r"^\s+[0-9a-f]+ (-?\d+)\(gp\) ([0-9a-f]+)\s*$", got, re.M) if int(initial, 16) in addresses]
+    return slots
+
+
+def calls_through(functions, name, slots):
+    """Whether the functions call NAME (a pattern) by name, or load t9 ($25
+    to llvm-objdump) from one of the GOT slots (lw or ld t9,OFFSET(reg),
+    then jalr t9)."""
+    pattern = re.compile(rf"\b(?:{name})" + "".join(
+        rf"|(?:\bt9|\$25),\s*{re.escape(slot)}\(\$?\w+\)" for slot in slots))
+    return any(pattern.search(insn) for body in functions.values() for insn in body)
+
+
 def elf_stack_protector(path):
     """The program's own code checks a stack canary: it calls
-    __stack_chk_fail, by name or, on MIPS, through the GOT slot that
-    readelf -A names for it (lw or ld t9,OFFSET(gp), then jalr t9)."""
+    __stack_chk_fail, by name or, on MIPS, through its GOT slot."""
     functions = own_functions(path)
-    slots = re.findall(r"^\s+[0-9a-f]+ (-?\d+)\(gp\)\s.*\s__stack_chk_fail$",
-                       readelf("--arch-specific", path), re.M)
-    calls = ["__stack_chk_fail"] + [f"t9,{slot}(gp)" for slot in slots]
-    if not any(call in insn for body in functions.values() for insn in body for call in calls):
+    if not calls_through(functions, "__stack_chk_fail",
+                         mips_got_slots(path, "__stack_chk_fail")):
         raise Failed(f"no call to __stack_chk_fail in {sorted(functions)}")
+
+
+def elf_fortified(path):
+    """The program's own code calls the C library's checked functions
+    (__fprintf_chk, __snprintf_chk) that _FORTIFY_SOURCE puts in place of
+    the plain ones: by name or, on MIPS, through their GOT slots."""
+    functions = own_functions(path)
+    if not calls_through(functions, r"__\w+_chk", mips_got_slots(path, r"__\w+_chk")):
+        raise Failed(f"no call to a checked (__*_chk) function in {sorted(functions)}")
 
 
 def elf_cet_landing_pads(path):
@@ -179,7 +208,8 @@ def elf_cet_landing_pads(path):
 def elf_pointer_authentication(path):
     """main signs its return address (aarch64 pointer authentication)."""
     body = own_functions(path)["main"]
-    if not any(insn.startswith("paciasp") for insn in body):
+    # paciasp is hint #25 to an objdump that does not name it.
+    if not any(re.match(r"paciasp|hint\s+#0x19\b|hint\s+#25\b", insn) for insn in body):
         raise Failed("no paciasp in main:\n" + "\n".join(body[:8]))
 
 
@@ -483,6 +513,7 @@ CHECKS = [
     ("elf-no-executable-stack", elf_no_executable_stack, ELF),
     ("elf-no-text-relocations", elf_no_text_relocations, ELF),
     ("elf-stack-protector", elf_stack_protector, ELF | {"hardened"}),
+    ("elf-fortified", elf_fortified, ELF | {"hardened", "fortify"}),
     ("elf-cet-landing-pads", elf_cet_landing_pads, ELF | {"hardened", "x86"}),
     ("elf-pointer-authentication", elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
     ("elf-startup-layout", elf_startup_layout, ELF | {"startup-layout"}),

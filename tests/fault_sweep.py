@@ -16,8 +16,7 @@ standard output a file and again /dev/full, and every run is judged:
   library's start-up: those are listed by name, since no code of the
   program has run yet to report them.
 
-Exits 1 on any run that breaks a rule, printing each; 77 for a stripped
-program, whose stacks cannot show where main begins. Needs strace.
+Exits 1 on any run that breaks a rule, printing each. Needs strace.
 """
 
 import concurrent.futures
@@ -33,7 +32,6 @@ ERRNOS = ("EIO", "ENOSPC", "EINTR", "EAGAIN", "ENOMEM", "EPERM", "EBADF")
 OUTPUTS = ("file", "/dev/full")
 LINE = b"Hello, World!\n"
 BOUND_S = 10  # a bound on a hung program, not a timing
-SKIPPED = 77  # the test's SKIP_RETURN_CODE
 CALL = re.compile(r"^\d+ +([a-z_0-9]+)\(")
 
 
@@ -46,31 +44,38 @@ def strace(*arguments, **options):
 
 def calls(program, tmp):
     """[(name, occurrence, before_main, function)] of every call after the
-    execve, in order; function is the innermost one of its stack."""
+    execve, in order; function is the innermost one of its stack. Where no
+    stack reaches main (musl's own code has no unwind tables, and neither
+    has a stripped program), main is taken to begin at the first call on
+    standard output: the program's first statement writes the line."""
     log = os.path.join(tmp, "trace")
     strace("-k", "-o", log, program, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
            stderr=subprocess.DEVNULL, timeout=BOUND_S, check=True)
-    found, seen, in_main, stacks = [], {}, False, False
+    found, seen, stacks = [], {}, False
+    first_in_main = first_on_stdout = None
     for line in open(log, encoding="utf-8", errors="replace"):
         match = CALL.match(line)
         if match:
             name = match.group(1)
             seen[name] = seen.get(name, 0) + 1
             found.append([name, seen[name], True, None])
+            if first_on_stdout is None and re.match(r"\d+ +\w+\(1[,)]", line):
+                first_on_stdout = len(found) - 1
         elif line.startswith(" > ") and found:
             stacks = True
             frame = re.search(r"\((.+)\+0x[0-9a-f]+\)", line)
             if frame and found[-1][3] is None:
                 found[-1][3] = frame.group(1)
-            in_main = in_main or "(main+" in line
-        if found and in_main:
-            found[-1][2] = False
+            if "(main+" in line and first_in_main is None:
+                first_in_main = len(found) - 1
     # Without the stacks every death would pass as one before main.
     if not stacks:
         sys.exit("FAIL fault sweep: strace -k printed no stacks")
-    if not in_main:
-        print("SKIP fault sweep: no call's stack names main (the program is stripped)")
-        sys.exit(SKIPPED)
+    begins = first_in_main if first_in_main is not None else first_on_stdout
+    if begins is None:
+        sys.exit("FAIL fault sweep: no call from main, nor on standard output")
+    for call in found[begins:]:
+        call[2] = False
     return [tuple(call) for call in found if call[0] != "execve"]
 
 
@@ -128,7 +133,7 @@ def main(program):
         ended = "; ".join(f"{death} with {', '.join(e for e in ERRNOS if e in errnos)}"
                           for death, errnos in sorted(signals.items()))
         print(f"before main, in the runtime's start-up: {name} #{occurrence} "
-              f"in {function}: {ended}")
+              f"in {function or 'a function without a symbol'}: {ended}")
     return 1 if any(r and r[0] == "problem" for r in results) else 0
 
 

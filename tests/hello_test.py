@@ -18,6 +18,7 @@ says which it has, and the cases whose needs it meets are the ones it runs.
 import argparse
 import contextlib
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -45,7 +46,10 @@ class Greets:
 @dataclass(frozen=True)
 class WriteError:
     """The system refused the line, at the write or at the close: one
-    diagnostic line on standard error, status 1."""
+    diagnostic line on standard error, status 1. The reason is an errno's
+    name, whose text comes from the target's own C library (the fixture
+    errno-texts prints them), or the program's own words for an errno the
+    library has no text for."""
 
     reason: str
 
@@ -55,6 +59,12 @@ class KilledBy:
     """The process is ended by a signal and says nothing."""
 
     signal: int
+
+
+@dataclass(frozen=True)
+class RelroReadOnly:
+    """While the program writes its line, the range its PT_GNU_RELRO header
+    names (relocated pointers: the GOT, .init_array) is mapped read-only."""
 
 
 @dataclass(frozen=True)
@@ -213,60 +223,64 @@ CASES = [
     Case("output.stdout-protected-from-close", stdout="protected-pipe", needs=WINDOWS),
     Case("input.stdin-pipe-never-written", stdin="open-pipe"),
     Case("input.stdin-closed", stdin="closed"),
+    # Read from /proc/PID/maps while the write blocks on a full pipe: under
+    # qemu-user the program's pages are the emulator's, at the same places.
+    Case("hardening.relro-read-only-while-running", expect=RelroReadOnly(),
+         needs=frozenset({"posix", "elf"})),
     Case("flush.line-reaches-the-system-before-exit", expect=FlushedBeforeExit(),
          needs=POSIX),
     Case("failure.stdout-closed", stdout="closed",
-         expect=WriteError("Bad file descriptor")),
+         expect=WriteError("EBADF")),
     Case("failure.stdout-full-device", stdout="full",
-         expect=WriteError("No space left on device")),
+         expect=WriteError("ENOSPC")),
     Case("failure.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore=signal.SIGPIPE,
-         expect=WriteError("Broken pipe"), needs=POSIX),
+         expect=WriteError("EPIPE"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
     # A terminal whose other side has gone (EIO), and one whose output is
     # stopped while the program may not wait (EAGAIN): glibc's stdio reports
     # these flushes of a line-buffered stream only in its error indicator.
     Case("failure.terminal-hung-up", stdout="terminal-hung-up",
-         expect=WriteError("Input/output error"), needs=POSIX),
+         expect=WriteError("EIO"), needs=POSIX),
     Case("failure.terminal-stopped-non-blocking", stdout="terminal-stopped",
-         expect=WriteError("Resource temporarily unavailable"), needs=POSIX),
+         expect=WriteError("EAGAIN"), needs=POSIX),
     # A file size limit (ulimit -f) that the line would pass: the kernel
     # sends SIGXFSZ, and fails the write with EFBIG where it is ignored.
     Case("failure.file-size-limit-sigxfsz-default", stdout="file", file_size_limit=0,
          expect=KilledBy(signal.SIGXFSZ), needs=POSIX),
     Case("failure.file-size-limit-sigxfsz-ignored", stdout="file", file_size_limit=0,
-         ignore=signal.SIGXFSZ, expect=WriteError("File too large"), needs=POSIX),
+         ignore=signal.SIGXFSZ, expect=WriteError("EFBIG"), needs=POSIX),
     # Under Wine the signal ends the Wine process that is the program; its C
     # runtime reports EFBIG as EINVAL.
     Case("failure.file-size-limit-windows-sigxfsz-default", stdout="file", file_size_limit=0,
          expect=KilledBy(signal.SIGXFSZ), needs=WINDOWS),
     Case("failure.file-size-limit-windows-sigxfsz-ignored", stdout="file", file_size_limit=0,
-         ignore=signal.SIGXFSZ, expect=WriteError("Invalid argument"), needs=WINDOWS),
+         ignore=signal.SIGXFSZ, expect=WriteError("EINVAL"), needs=WINDOWS),
     # WASI has no signals: the write fails with EPIPE.
     Case("failure.reader-gone-wasi", stdout="reader-gone",
-         expect=WriteError("Broken pipe"), needs=frozenset({"wasi"})),
+         expect=WriteError("EPIPE"), needs=frozenset({"wasi"})),
     # Windows has no SIGPIPE; its C runtime reports the pipe's error as EINVAL.
     Case("failure.reader-gone-windows", stdout="reader-gone",
-         expect=WriteError("Invalid argument"), needs=WINDOWS),
+         expect=WriteError("EINVAL"), needs=WINDOWS),
     # Some file systems (NFS, FUSE with write-back caching) take the write and
     # report its failure only when the descriptor is closed.
     Case("failure.close-input-output-error", close_fails="EIO",
-         expect=WriteError("Input/output error"), needs=POSIX),
+         expect=WriteError("EIO"), needs=POSIX),
     Case("failure.close-no-space", close_fails="ENOSPC",
-         expect=WriteError("No space left on device"), needs=POSIX),
+         expect=WriteError("ENOSPC"), needs=POSIX),
     # An errno the C library has no message for is named by its number.
     Case("failure.close-errno-without-text", close_fails="200",
          expect=WriteError("Unknown error 200"), needs=POSIX),
     # With no memory to be had, the line still goes out, and so does a report.
     Case("low-memory.greets", low_memory=True, needs=LOW_MEMORY),
     Case("low-memory.stdout-closed", stdout="closed", low_memory=True,
-         expect=WriteError("Bad file descriptor"), needs=LOW_MEMORY),
+         expect=WriteError("EBADF"), needs=LOW_MEMORY),
     Case("low-memory.stdout-full-device", stdout="full", low_memory=True,
-         expect=WriteError("No space left on device"), needs=LOW_MEMORY),
+         expect=WriteError("ENOSPC"), needs=LOW_MEMORY),
     Case("low-memory.reader-gone-sigpipe-ignored", stdout="reader-gone", ignore=signal.SIGPIPE,
-         low_memory=True, expect=WriteError("Broken pipe"), needs=LOW_MEMORY),
+         low_memory=True, expect=WriteError("EPIPE"), needs=LOW_MEMORY),
     Case("low-memory.close-input-output-error", close_fails="EIO", low_memory=True,
-         expect=WriteError("Input/output error"), needs=LOW_MEMORY),
+         expect=WriteError("EIO"), needs=LOW_MEMORY),
     # glibc's strerror would build this text on the heap.
     Case("low-memory.close-errno-without-text", close_fails="200", low_memory=True,
          expect=WriteError("Unknown error 200"), needs=LOW_MEMORY),
@@ -488,12 +502,74 @@ def bytes_at_exit(command):
                      + done.stderr.decode(errors="replace"))
 
 
+def errno_texts(command, fixtures):
+    """{errno name: text} as the target's C library gives them, printed by
+    the fixture errno-texts run as the program is (under its emulator)."""
+    if "errno-texts" not in fixtures:
+        raise Failed("the fixture errno-texts (--fixture errno-texts=PATH)")
+    done = subprocess.run(command[:-1] + [fixtures["errno-texts"]], capture_output=True,
+                          timeout=BOUND_S, check=True)
+    lines = done.stdout.decode().replace("\r\n", "\n").splitlines()
+    return dict(line.split("\t", 1) for line in lines)
+
+
+def relro_protection(command):
+    """The permissions of the pages over the program's RELRO range, read
+    from /proc/PID/maps while the program is blocked writing to a full pipe."""
+    program = os.path.realpath(command[-1])
+    headers = subprocess.run([os.environ.get("READELF", "readelf"), "--wide",
+                              "--program-headers", program],
+                             capture_output=True, text=True, check=True).stdout
+    relro = re.search(r"GNU_RELRO\s+0x[0-9a-f]+\s+(0x[0-9a-f]+)\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s+"
+                      r"(0x[0-9a-f]+)", headers)
+    if not relro:
+        raise Failed("a PT_GNU_RELRO header")
+    read_end, write_end = os.pipe()
+    with contextlib.ExitStack() as case_over:
+        case_over.callback(os.close, read_end)
+        os.set_blocking(write_end, False)
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(write_end, b"x" * 65536)
+        os.set_blocking(write_end, True)
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=write_end,
+                                   stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        case_over.callback(process.wait, BOUND_S)
+        case_over.callback(lambda: os.set_blocking(read_end, False) or pending(read_end))
+        deadline = time.monotonic() + BOUND_S
+        while "pipe_write" not in open(f"/proc/{process.pid}/wchan").read():
+            if time.monotonic() > deadline or process.poll() is not None:
+                raise Failed("the program blocked in its write to a full pipe")
+            time.sleep(0.01)
+        maps = [line.split() for line in open(f"/proc/{process.pid}/maps")]
+    # The executable's lowest mapping is its first PT_LOAD, at address 0 of a PIE.
+    ours = [m for m in maps if len(m) > 5 and m[5] == program]
+    if not ours:
+        raise Failed(f"a mapping of {program} in the process")
+    base = min(int(m[0].split("-")[0], 16) for m in ours)
+    page = os.sysconf("SC_PAGE_SIZE")
+    start = (base + int(relro.group(1), 16)) & ~(page - 1)
+    end = (base + int(relro.group(1), 16) + int(relro.group(2), 16)) & ~(page - 1)
+    covering = []
+    for m in maps:
+        low, high = (int(x, 16) for x in m[0].split("-"))
+        if low < end and high > start:
+            covering.append(m[1])
+    return covering
+
+
 def judge(case, command, traits, fixtures):
     windows = "windows" in traits
     eol = b"\r\n" if windows else b"\n"
     line = GREETING + eol
 
     expect = case.expect
+    if isinstance(expect, RelroReadOnly):
+        permissions = relro_protection(command)
+        check(permissions and all(p.startswith("r-") for p in permissions),
+              "the RELRO range mapped read-only (r--)", permissions)
+        return
     if isinstance(expect, FlushedBeforeExit):
         size = bytes_at_exit(command)
         check(size == len(line), f"{len(line)} bytes written when exit() is reached", size)
@@ -508,7 +584,8 @@ def judge(case, command, traits, fixtures):
         check(err == b"", "nothing on standard error", err)
         check(status == 0, "exit status 0", status)
     elif isinstance(expect, WriteError):
-        diagnostic = b"hello-world: write error: " + expect.reason.encode() + eol
+        reason = errno_texts(command, fixtures).get(expect.reason, expect.reason)
+        diagnostic = b"hello-world: write error: " + reason.encode() + eol
         check(err == diagnostic, f"standard error {diagnostic!r}", err)
         check(status == 1, "exit status 1", status)
     elif isinstance(expect, KilledBy):

@@ -26,6 +26,10 @@ TRAITS = {
     "dt-relr": "relative relocations packed into DT_RELR",
     "startup-layout": "linked with the start-up layout",
     "hardened": "built with the compiler's and linker's hardening",
+    "fortify": "built with _FORTIFY_SOURCE where the C library's headers check what the "
+               "program calls (glibc with GCC; not musl, wasi-libc or MinGW's, nor clang)",
+    "musl": "linked statically with musl, whose static start-up applies no RELRO: the "
+            "program's first constructor does",
     "release": "an optimised build without debug information (Release, MinSizeRel)",
     "x86": "an x86 processor (32 or 64 bits)",
     "aarch64": "a 64-bit Arm processor",

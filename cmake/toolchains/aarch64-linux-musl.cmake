@@ -1,0 +1,11 @@
+# The static program for 64-bit Arm Linux, on musl and libc++; runs under
+# qemu-aarch64 here.
+set(HELLO_TRIPLE aarch64-linux-musl)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(HELLO_QEMU qemu-aarch64)
+set(HELLO_ARCHIVE linux-aarch64)
+set(HELLO_DEBIAN_ARCH arm64)
+set(HELLO_KERNEL_HEADERS /usr/aarch64-linux-gnu/include)
+set(HELLO_OCI_PLATFORM arm64/v8)
+set(HELLO_TARGET_FLAGS "")
+include(${CMAKE_CURRENT_LIST_DIR}/linux-musl.cmake)

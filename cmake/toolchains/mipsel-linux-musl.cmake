@@ -1,0 +1,10 @@
+# The static program for 32-bit little-endian MIPS Linux (Debian's mipsel:
+# MIPS32r2), on musl and libc++; runs under qemu-mipsel here.
+set(HELLO_TRIPLE mipsel-linux-musl)
+set(CMAKE_SYSTEM_PROCESSOR mipsel)
+set(HELLO_QEMU qemu-mipsel)
+set(HELLO_ARCHIVE linux-mipsel)
+set(HELLO_KERNEL_HEADERS /usr/mipsel-linux-gnu/include)
+set(HELLO_OCI_PLATFORM mipsle)
+set(HELLO_TARGET_FLAGS "-march=mips32r2")
+include(${CMAKE_CURRENT_LIST_DIR}/linux-musl.cmake)

@@ -1,0 +1,11 @@
+# The static program for 64-bit little-endian POWER Linux (Debian's ppc64el:
+# POWER8), on musl and libc++; runs under qemu-ppc64le here.
+set(HELLO_TRIPLE powerpc64le-linux-musl)
+set(CMAKE_SYSTEM_PROCESSOR ppc64le)
+set(HELLO_QEMU qemu-ppc64le)
+set(HELLO_ARCHIVE linux-ppc64el)
+set(HELLO_DEBIAN_ARCH ppc64el)
+set(HELLO_KERNEL_HEADERS /usr/powerpc64le-linux-gnu/include)
+set(HELLO_OCI_PLATFORM ppc64le)
+set(HELLO_TARGET_FLAGS "-mcpu=power8")
+include(${CMAKE_CURRENT_LIST_DIR}/linux-musl.cmake)
