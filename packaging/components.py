@@ -57,6 +57,7 @@ LICENCES = {
     "gcc-mingw-w64": GCC_RUNTIME,
     "mingw-w64": None,
     "llvm-toolchain-14": None,
+    "musl": None,
     "wasi-libc": None,
 }
 # Debian's short licence names that SPDX names otherwise; any other name
@@ -226,7 +227,20 @@ def query(*command):
 
 
 def package_of(path):
-    """The installed package that holds path, as dpkg records it."""
+    """The installed package that holds path, as dpkg records it, or, for a
+    file of a runtime that tools/musl-runtime.sh built from Debian's source
+    packages, "runtime ROOT SOURCE VERSION" (tab-separated), as its
+    share/SOURCES says."""
+    root = os.path.dirname(os.path.realpath(path))
+    while root != "/" and not os.path.isfile(os.path.join(root, "share", "SOURCES")):
+        root = os.path.dirname(root)
+    if root != "/":
+        relative = os.path.relpath(os.path.realpath(path), root)
+        for line in open(os.path.join(root, "share", "SOURCES"), encoding="utf-8"):
+            listed, source, version = line.split()
+            if listed == relative:
+                return f"runtime\t{root}\t{source}\t{version}"
+        raise Failed(f"{path}: {root}/share/SOURCES does not name it")
     for candidate in dict.fromkeys([path, os.path.normpath(path), os.path.realpath(path)]):
         result = subprocess.run(["dpkg-query", "--search", candidate],
                                 capture_output=True, text=True)
@@ -296,8 +310,11 @@ def components(map_path, executable):
     found = {}
     for path, (link, members, name) in sorted(linked_files(map_path, executable).items()):
         package = package_of(path)
-        source, version = query("dpkg-query", "--show", "--showformat",
-                                "${source:Package} ${source:Version}", package).split()
+        if package.startswith("runtime\t"):
+            source, version = package.split("\t")[2:]
+        else:
+            source, version = query("dpkg-query", "--show", "--showformat",
+                                    "${source:Package} ${source:Version}", package).split()
         if source not in LICENCES:
             raise Failed(f"{path} comes from the source package {source}, whose licence "
                          "this release does not know: add it to LICENCES")
@@ -347,7 +364,17 @@ def glibc_needed(executable):
 
 
 def copyright_of(package):
+    if package.startswith("runtime\t"):
+        root, source = package.split("\t")[1:3]
+        return os.path.join(root, "share", f"{source}.copyright")
     return f"/usr/share/doc/{package.split(':')[0]}/copyright"
+
+
+def built_here(part):
+    """The runtime's folder, where the part was built from its source
+    package by tools/musl-runtime.sh, or None."""
+    runtimes = [p.split("\t")[1] for p in part.packages if p.startswith("runtime\t")]
+    return runtimes[0] if runtimes else None
 
 
 def write_notices(map_path, executable, outdir, project, upstream):
@@ -374,6 +401,10 @@ def write_notices(map_path, executable, outdir, project, upstream):
                 "not part of this archive.")]
         elif part.link == "dynamic":
             lines.append("  Loaded from the system at run time; not part of this archive.")
+        if built_here(part):
+            lines += ["  " + line for line in wrap(
+                f"Built from Debian's source package {part.source} {part.version} by "
+                "tools/musl-runtime.sh, in the program's source.")]
         elif part.source in DUTIES and "libc.a" in part.files:
             duty = DUTIES[part.source].format(version=part.version, project=project)
             lines += ["  " + line for line in wrap(duty)]
@@ -383,7 +414,8 @@ def write_notices(map_path, executable, outdir, project, upstream):
             lines.append("  Each member's licence is its source file's, as the copyright")
             lines.append("  file gives it:")
             for licence in part.licences:
-                sources = sorted({f for f, lic in part.members.values() if lic == licence})
+                sources = sorted({f if f != "-" else "(objects that record no source file)"
+                                  for f, lic in part.members.values() if lic == licence})
                 lines += ["    " + line for line in wrap(f"{licence}: {', '.join(sources)}", 70)]
         for package in sorted(part.packages):
             source = copyright_of(package)
@@ -426,7 +458,9 @@ def copy_texts(part, licenses, upstream):
         if source != part.source or not used:
             continue
         text = os.path.join(upstream or "", source, top, "LICENSE.TXT")
-        if not upstream or not os.path.isfile(text):
+        if built_here(part):
+            text = os.path.join(built_here(part), "share", f"{source}-{top}-LICENSE.TXT")
+        elif not upstream or not os.path.isfile(text):
             raise Failed(f"{source}'s {top}/LICENSE.TXT, for its legacy licence: "
                          "--upstream DIR must hold it")
         shutil.copyfile(text, os.path.join(licenses, f"{source}-{top}-LICENSE.TXT"))

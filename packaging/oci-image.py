@@ -21,7 +21,6 @@ import hashlib
 import io
 import json
 import os
-import re
 import sys
 import tarfile
 
@@ -30,11 +29,6 @@ MANIFEST = "application/vnd.oci.image.manifest.v1+json"
 CONFIG = "application/vnd.oci.image.config.v1+json"
 LAYER = "application/vnd.oci.image.layer.v1.tar+gzip"
 # The processors of the Linux archives, as OCI platforms name them.
-PLATFORMS = {
-    "x86_64": {"architecture": "amd64", "os": "linux"},
-    "aarch64": {"architecture": "arm64", "os": "linux", "variant": "v8"},
-    "i686": {"architecture": "386", "os": "linux"},
-}
 DOC = "usr/share/doc/hello-world"
 
 
@@ -82,18 +76,26 @@ def gzipped(data):
     return buffer.getvalue()
 
 
-def static_archives(release):
-    """{processor: archive path} of the archives whose program loads nothing."""
+def platform_of(text):
+    """An OCI platform from its short form: architecture[/variant]."""
+    architecture, _, variant = text.partition("/")
+    return {"architecture": architecture, "os": "linux", **({"variant": variant} if variant else {})}
+
+
+def static_archives(release, platforms):
+    """{archive path: platform} of the archives whose program loads nothing;
+    PLATFORMS has a line for each archive whose target names one (its
+    toolchain file's HELLO_OCI_PLATFORM): the archive's name, the platform."""
+    known = dict(line.split() for line in open(platforms, encoding="utf-8") if line.strip())
     found = {}
     for archive in sorted(glob.glob(os.path.join(release, "hello-world-*-linux-*.tar.gz"))):
         sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
         links = {p["value"] for c in sbom["components"] for p in c.get("properties", [])
                  if p["name"] == "hello-world:link"}
         if links == {"static"}:
-            processor = re.search(r"-linux-(.+)\.tar\.gz$", archive).group(1)
-            if processor not in PLATFORMS:
-                raise SystemExit(f"{archive}: no OCI platform known for {processor}")
-            found[processor] = archive
+            if os.path.basename(archive) not in known:
+                raise SystemExit(f"{archive}: its target names no OCI platform")
+            found[archive] = platform_of(known[os.path.basename(archive)])
     if not found:
         raise SystemExit(f"{release}: no static Linux program to make an image of")
     return found
@@ -136,14 +138,16 @@ def main(argv):
     parser.add_argument("output")
     parser.add_argument("--version", required=True)
     parser.add_argument("--revision", required=True)
+    parser.add_argument("--platforms", required=True,
+                        help="lines of an archive's name and its OCI platform")
     args = parser.parse_args(argv)
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     created = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
     created = created.strftime("%Y-%m-%dT%H:%M:%SZ")
-    archives = static_archives(args.release)
+    archives = static_archives(args.release, args.platforms)
     annotations = {
         "org.opencontainers.image.created": created,
-        "org.opencontainers.image.licenses": licences(args.release, archives.values()),
+        "org.opencontainers.image.licenses": licences(args.release, archives),
         "org.opencontainers.image.revision": args.revision,
         "org.opencontainers.image.source": f"hello-world-{args.version}.tar.gz",
         "org.opencontainers.image.title": "hello-world",
@@ -152,8 +156,7 @@ def main(argv):
 
     layout = Layout()
     images = []
-    for processor, archive in sorted(archives.items()):
-        platform = PLATFORMS[processor]
+    for archive, platform in sorted(archives.items()):
         tar = tar_of(layer_files(archive), epoch)
         layer = layout.add(gzipped(tar), LAYER)
         config = layout.add_json({

@@ -6,11 +6,14 @@
 #
 #   hello-world_<version>_<arch>.deb      one for each package preset with a
 #                                         Debian architecture
-#   hello-world-<version>-linux-<processor>.tar.gz
-#   hello-world-<version>-windows-x86.zip one for each package preset
+#   hello-world-<version>-<target>.tar.gz, .zip
+#                                         one for each package preset: the
+#                                         static musl programs, the glibc
+#                                         ones where musl cannot be built,
+#                                         Windows and WASI
 #   hello-world-<version>.tar.gz          the program's source
-#   glibc-source_<glibc>_all.deb          the exact source of the C library
-#                                         linked into the static programs
+#   glibc-source_<glibc>_all.deb          the exact source of the C library,
+#                                         where a static program links glibc
 #   <each of the above but the sources>.cdx.json   its CycloneDX SBOM
 #   hello-world-<version>-oci.tar         the container image of the static
 #                                         programs (packaging/oci-image.py)
@@ -109,10 +112,18 @@ rm -r "$upstream/download"
 # The archives, with CPack, one for each package preset. Each build says
 # in release-target.txt (cmake/packaging.cmake) which Debian architecture
 # it is, if any, and what runs its program here, for the checks.
+# The musl programs' runtime, built from Debian's source packages into the
+# tree the musl presets find it in.
+echo "::: the musl runtime"
+"$src/tools/musl-runtime.sh" "$src/build/musl-runtime" >"$work/musl-runtime.log" 2>&1 || {
+    cat "$work/musl-runtime.log" >&2
+    exit 1
+}
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
-glibc=()
+glibc=("")
 architectures=()
 : >"$work/emulators"
+: >"$work/platforms"
 for preset in $presets; do
     echo "::: $preset"
     build=$src/build/$preset
@@ -130,6 +141,8 @@ for preset in $presets; do
     architecture=$(sed -n 's/^debian-arch=//p' "$target")
     [ -z "$architecture" ] || architectures+=("$architecture")
     echo "$(basename "$package") $(sed -n 's/^emulator=//p' "$target")" >>"$work/emulators"
+    platform=$(sed -n 's/^oci-platform=//p' "$target")
+    [ -z "$platform" ] || echo "$(basename "$package") $platform" >>"$work/platforms"
     mkdir "$work/$preset"
     case $package in
     *.zip) (cd "$work/$preset" && unzip -q "$package") ;;
@@ -182,28 +195,32 @@ done
 # The container image of the static programs, from the archives just made.
 echo "::: hello-world-$version-oci.tar"
 python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar" \
-    --version "$version" --revision "$(git -C "$repo" rev-parse HEAD)"
+    --version "$version" --revision "$(git -C "$repo" rev-parse HEAD)" \
+    --platforms "$work/platforms"
 
 # The sources: the program's, and the C library's that the static programs
 # link, in the very version they link (one for all of them).
 echo "::: sources"
 git -C "$repo" archive --format=tar --prefix="hello-world-$version/" HEAD |
     gzip -9n >"$out/hello-world-$version.tar.gz"
-# One version, of Debian's glibc source package itself: a cross package's
-# glibc has no source to ship beside it.
-versions=$(printf '%s\n' "${glibc[@]}" | sort -u)
-if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ "${versions%% *}" != glibc ]; then
-    echo "$0: the static programs link glibc from '$versions', not one version of glibc" >&2
-    exit 1
+# Where a static program links glibc's libc.a, one version, of Debian's glibc
+# source package itself (a cross package's glibc has no source to ship
+# beside it). The musl programs link none, so a release usually ships none.
+versions=$(printf '%s\n' "${glibc[@]}" | sed '/^$/d' | sort -u)
+if [ -n "$versions" ]; then
+    if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ "${versions%% *}" != glibc ]; then
+        echo "$0: the static programs link glibc from '$versions', not one version of glibc" >&2
+        exit 1
+    fi
+    versions=${versions#glibc }
+    (cd "$work" && apt-get download "glibc-source=$versions" >/dev/null) || {
+        echo "$0: cannot download glibc-source $versions, the source of the C library linked" >&2
+        exit 1
+    }
+    cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
 fi
-versions=${versions#glibc }
-(cd "$work" && apt-get download "glibc-source=$versions" >/dev/null) || {
-    echo "$0: cannot download glibc-source $versions, the source of the C library linked" >&2
-    exit 1
-}
-cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
 
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/"
-"$repo/tests/release_test.sh" "$out" "$work/emulators"
+"$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms"

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Checks the release's container image, hello-world-<version>-oci.tar.
 
-    oci_test.py OUTDIR VERSION
+    oci_test.py OUTDIR VERSION PLATFORMS
+
+PLATFORMS has a line for each archive whose target names an OCI platform
+(packaging/release.sh writes it from the toolchain files): the archive's
+name, then the platform as architecture[/variant].
 
 - the layout walks cleanly: one reference, hello-world:VERSION, to an image
   index; every blob's digest and size as its descriptor says; one image for
@@ -32,7 +36,6 @@ import sys
 import tarfile
 import tempfile
 
-PLATFORMS = {"x86_64": ("amd64", None), "aarch64": ("arm64", "v8"), "i686": ("386", None)}
 INDEX = "application/vnd.oci.image.index.v1+json"
 MANIFEST = "application/vnd.oci.image.manifest.v1+json"
 GREETING = b"Hello, World!\n"
@@ -44,20 +47,23 @@ def fail(what):
     print(f"FAIL {what}")
 
 
-def static_programs(out, version):
-    """{architecture: bin/hello-world bytes} of the static Linux archives."""
+def static_programs(out, platforms):
+    """{architecture: (bin/hello-world bytes, variant)} of the static Linux
+    archives: those whose SBOM names nothing loaded from the system."""
     programs = {}
-    for processor, (architecture, _) in PLATFORMS.items():
-        archive = os.path.join(out, f"hello-world-{version}-linux-{processor}.tar.gz")
-        if not os.path.exists(archive):
+    for line in open(platforms, encoding="utf-8"):
+        if not line.strip():
             continue
+        name, platform = line.split()
+        architecture, _, variant = platform.partition("/")
+        archive = os.path.join(out, name)
         sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
         if any(p["value"] == "dynamic" for c in sbom["components"]
                for p in c.get("properties", [])):
             continue
         with tarfile.open(archive) as tar:
             member = next(m for m in tar.getmembers() if m.name.endswith("/bin/hello-world"))
-            programs[architecture] = tar.extractfile(member).read()
+            programs[architecture] = (tar.extractfile(member).read(), variant or None)
     return programs
 
 
@@ -127,7 +133,7 @@ def walk(layout, version, programs):
         if entry.get("mediaType") != MANIFEST or len(manifest.get("layers", [])) != 1:
             fail(f"{architecture}: not an image manifest with one layer")
             continue
-        variant = dict(PLATFORMS.values()).get(architecture)
+        variant = programs.get(architecture, (None, None))[1]
         if platform.get("os") != "linux" or config.get("os") != "linux" or \
                 config.get("architecture") != architecture or platform.get("variant") != variant:
             fail(f"{architecture}: platform {platform}, config os {config.get('os')} and "
@@ -139,7 +145,7 @@ def walk(layout, version, programs):
         if architecture not in programs:
             fail(f"an image for {architecture}, which has no static program")
             continue
-        tar_bytes = check_layer(blob(layout, manifest["layers"][0]), programs[architecture],
+        tar_bytes = check_layer(blob(layout, manifest["layers"][0]), programs[architecture][0],
                                 epoch)
         if config.get("rootfs", {}).get("diff_ids") != [
                 "sha256:" + hashlib.sha256(tar_bytes).hexdigest()]:
@@ -203,10 +209,10 @@ def check_with_tools(layout, archive, version, layers):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    out, version = argv
+    out, version, platforms = argv
     archive = os.path.join(out, f"hello-world-{version}-oci.tar")
     with tempfile.TemporaryDirectory() as layout:
         try:
@@ -215,7 +221,7 @@ def main(argv):
         except (OSError, tarfile.TarError) as error:
             fail(f"{archive}: {error}")
             return 1
-        layers = walk(layout, version, static_programs(out, version))
+        layers = walk(layout, version, static_programs(out, platforms))
         if layers and shutil.which("skopeo"):
             check_with_tools(layout, archive, version, layers)
         elif layers:

@@ -1,10 +1,12 @@
 #!/bin/bash
 # Checks a release that packaging/release.sh wrote into OUTDIR:
 #
-#     tests/release_test.sh OUTDIR [EMULATORS]
+#     tests/release_test.sh OUTDIR EMULATORS PLATFORMS
 #
-# EMULATORS, which packaging/release.sh writes, has a line for each archive:
-# its file name, then the command that runs its program here, if any.
+# EMULATORS and PLATFORMS, which packaging/release.sh writes from the
+# builds' release-target.txt, have a line for each archive: its file name,
+# then the command that runs its program here, if any; and its platform in
+# the container image, where its target names one.
 #
 # - SHA256SUMS names every other file and matches each;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
@@ -26,8 +28,8 @@
 # - the source archive builds, and the program it builds prints the line;
 # - tests/oci_test.py checks the container image, and runs it as root.
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 OUTDIR [EMULATORS]" >&2
+if [ $# -ne 3 ]; then
+    echo "usage: $0 OUTDIR EMULATORS PLATFORMS" >&2
     exit 2
 fi
 # dpkg runs ldconfig and start-stop-daemon from sbin, which a user's PATH
@@ -115,7 +117,7 @@ for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar
     done
     # The archive's emulator, if it has one; without EMULATORS every program
     # runs as it is.
-    line=$(grep -F "$name.tar.gz " "${2:-/dev/null}" || true)
+    line=$(grep -F "$name.tar.gz " "$2" || true)
     read -r -a run <<<"${line#"$name.tar.gz"}"
     greets "$name.tar.gz: $program" '\n' "${run[@]}" "$top/$program"
 done
@@ -134,7 +136,7 @@ for archive in "$out"/hello-world-*-windows-*.zip; do
         fail "$name.zip: wineboot failed"
     }
     # Its Wine launcher (wine64 for a 64-bit program), or wine without EMULATORS.
-    line=$(grep -F "$name.zip " "${2:-/dev/null}" || echo "$name.zip wine")
+    line=$(grep -F "$name.zip " "$2" || echo "$name.zip wine")
     read -r -a run <<<"${line#"$name.zip"}"
     greets "$name.zip: hello-world.exe" '\r\n' "${run[@]}" "$work/$name/$name/hello-world.exe"
     wineserver -k 2>/dev/null || true
@@ -166,7 +168,7 @@ else
 fi
 
 echo "::: $version-oci.tar"
-python3 "$tests/oci_test.py" "$out" "${version#hello-world-}" || fail "the container image"
+python3 "$tests/oci_test.py" "$out" "${version#hello-world-}" "$3" || fail "the container image"
 
 if [ "$failed" -ne 0 ]; then
     echo "the release in $out fails its checks" >&2

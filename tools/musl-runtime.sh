@@ -41,6 +41,8 @@ done
 # The sources, once, in the versions Debian 12 has: the clang that builds
 # them is of the same LLVM version as the runtimes.
 llvm=$(dpkg-query --show --showformat '${source:Version}' clang-14)
+upstream=${llvm#*:}
+upstream=${upstream%-*}
 musl=$(apt-cache show --no-all-versions musl-dev | sed -n 's/^Version: //p')
 src=$out/src
 if [ ! -d "$src/llvm" ] || [ ! -d "$src/musl" ]; then
@@ -74,8 +76,10 @@ runtime() {
     # --gcc-toolchain: no cross GCC of this machine (and its glibc headers)
     # may take part.
     local target="--target=$triple --gcc-toolchain=/nonexistent $flags"
-    local common="$target -g -O2 -fPIE -ffile-prefix-map=$src/musl=musl \
--ffile-prefix-map=$src/llvm=llvm-toolchain-14"
+    # Each source folder is named <source>-<upstream version> there, as
+    # packaging/components.py finds it; the build folder is left out.
+    local common="$target -g -O2 -fPIE -ffile-prefix-map=$src/musl=musl-${musl%-*} \
+-ffile-prefix-map=$src/llvm=llvm-toolchain-14-$upstream -ffile-prefix-map=$work=build"
 
     (cd "$work/musl" && "$src/musl/configure" --target="$triple" --prefix=/ --disable-shared \
         CC="clang-14 $target" AR=llvm-ar-14 RANLIB=llvm-ranlib-14 CFLAGS="$common" &&
@@ -98,7 +102,7 @@ runtime() {
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_ASM_COMPILER=clang-14 \
         -DCMAKE_C_COMPILER_TARGET="$triple" -DCMAKE_CXX_COMPILER_TARGET="$triple" \
         -DCMAKE_ASM_COMPILER_TARGET="$triple" -DCMAKE_SYSROOT="$root.new" \
-        -DCMAKE_C_FLAGS="$common" -DCMAKE_CXX_FLAGS="$common" -DCMAKE_ASM_FLAGS="$target" \
+        -DCMAKE_C_FLAGS="$common" -DCMAKE_CXX_FLAGS="$common" -DCMAKE_ASM_FLAGS="$common" \
         -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY \
         -DLLVM_ENABLE_RUNTIMES="compiler-rt;libcxxabi;libcxx" -DLLVM_INCLUDE_TESTS=OFF \
         -DCOMPILER_RT_DEFAULT_TARGET_ONLY=ON -DCOMPILER_RT_BUILD_BUILTINS=ON \
