@@ -3,18 +3,19 @@
 
     bench/startup.py [--quick]
 
-Builds the default, dynamic, debian, clang and clang-libcxx presets, two
-floors (static C programs that make one write(2) of the same 14 bytes, one
-of them then closing standard output as hello-world does) and a small C
-launcher, then measures, in one run:
+Builds the default, dynamic, debian, clang, clang-libcxx and musl-x86_64
+presets (the last needs tools/musl-runtime.sh x86_64-linux-musl), three
+floors (static C programs that make one write(2) of the same 14 bytes: on
+glibc, on glibc then closing standard output as hello-world does, and on
+musl) and a small C launcher, then measures, in one run:
 
-- wall time: the launcher starts every command once in each round, in an
-  order that alternates from round to round, with posix_spawn and wait4,
-  and times each start to its end. Each command's time is divided by the
-  floor's in the same round, and the figure is the median of those ratios
-  over the rounds of a repetition; the spread is the lowest and highest of
-  the repetitions' medians. Programs that alternate every run see the
-  same machine, so the ratios are what to compare;
+- wall time: each command is timed in rounds of its own with the glibc
+  floor, the two alternating every run (posix_spawn and wait4, each start
+  timed to its end): which other commands share a round moves a ratio by
+  up to 0.08, so no round holds more than the pair. Each command's time is
+  divided by the floor's in the same round, and the figure is the median
+  of those ratios over the rounds of a repetition; the spread is the
+  lowest and highest of the repetitions' medians;
 - minor page faults: the mean of what wait4 reports over the same runs;
 - instructions: one run under callgrind, which counts the same every time
   (glibc takes another cache-info path under valgrind: natively a static
@@ -117,7 +118,8 @@ int main(int argc, char **argv)
 """
 INSTRUCTION_TARGET = 125_000
 # Wall time as a ratio to the floor, and minor page faults a run.
-TARGETS = {"default": (1.09, 30), "clang-libcxx": (1.06, 27)}
+TARGETS = {"default": (1.09, 30), "clang-libcxx": (1.06, 27), "musl-x86_64": (0.65, 26)}
+MUSL_OF_DEFAULT = 0.60  # the musl program's time as a ratio to the default's, in one run
 WINDOWS_TARGET = 1.03  # hello-world.exe's time as a ratio to the MinGW floor's
 
 
@@ -131,9 +133,13 @@ def build(preset):
     return os.path.join(ROOT, "build", preset, "hello-world")
 
 
-def instructions(command):
+def instructions(command, tmp):
+    """Callgrind's count for one run, of a stripped copy: valgrind 3.19
+    gives up on clang 14's debug information."""
+    stripped = os.path.join(tmp, "stripped")
+    sh("strip", "-o", stripped, command[0])
     done = subprocess.run(
-        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", *command],
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", stripped, *command[1:]],
         env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(re.search(r"Collected : (\d+)", done.stderr).group(1))
 
@@ -217,10 +223,19 @@ def main(argv):
         launcher = compile_c("launcher", LAUNCHER_C)
         floors = [compile_c("floor", FLOOR_C, "-static"),
                   compile_c("floor-close", FLOOR_CLOSE_C, "-static")]
+        musl = build("musl-x86_64")
+        runtime = os.path.join(ROOT, "build", "musl-runtime", "x86_64-linux-musl")
+        with open(os.path.join(tmp, "floor-musl.c"), "w") as f:
+            f.write(FLOOR_C)
+        sh("clang-14", "--target=x86_64-linux-musl", f"--sysroot={runtime}",
+           f"-resource-dir={runtime}/resource", "--gcc-toolchain=/nonexistent",
+           "-rtlib=compiler-rt", "--unwindlib=none", "-fuse-ld=lld", "-static", "-O2",
+           os.path.join(tmp, "floor-musl.c"), "-o", os.path.join(tmp, "floor-musl.built"))
         default = build("default")
         programs = [
             ("floor: static C, one write(2)", [floors[0]]),
             ("floor, then close(2) of stdout", [floors[1]]),
+            ("floor on musl: static C, one write(2)", [os.path.join(tmp, "floor-musl.built")]),
             ("/bin/echo Hello, World!", ["/bin/echo", "Hello, World!"]),
             ("/usr/bin/printf 'Hello, World!\\n'", ["/usr/bin/printf", "Hello, World!\\n"]),
             ("hello-world (default: static PIE)", [default]),
@@ -228,6 +243,7 @@ def main(argv):
             ("hello-world (debian: as the .deb ships it, shared glibc)", [build("debian")]),
             ("hello-world (clang: static PIE, libstdc++)", [build("clang")]),
             ("hello-world (clang-libcxx: static PIE, libc++)", [build("clang-libcxx")]),
+            ("hello-world (musl-x86_64: static PIE on musl and libc++, as released)", [musl]),
         ]
         # A file as the linker wrote it, or as tar and dpkg extract it, can
         # start slower than a cp copy of the same bytes, since each lies in
@@ -250,16 +266,22 @@ def main(argv):
             if out != LINE:
                 sys.exit(f"{name} printed {out!r}, not {LINE!r}")
 
-        counts = {name: instructions(argv_) for name, argv_ in commands}
-        results = measure(launcher, commands, rounds, repetitions, ENV)
+        counts = {name: instructions(argv_, tmp) for name, argv_ in commands}
+        results = {commands[0][0]: ([1.0], 0.0)}
+        for command in commands[1:]:
+            pair = measure(launcher, [commands[0], command], rounds, repetitions, ENV)
+            results[command[0]] = pair[command[0]]
+            floor_faults = results[commands[0][0]][1] or pair[commands[0][0]][1]
+            results[commands[0][0]] = ([1.0], floor_faults)
         windows = windows_row(launcher, tmp, windows_rounds, repetitions)
 
     def ratio(name):
         return statistics.median(results[name][0])
 
     print(f"Machine: {machine()}")
-    print(f"{repetitions} repetitions of {rounds} rounds, every command once a round, in "
-          "turn; each a fresh copy in one folder" + (" [quick: rough figures]" if quick else ""))
+    print(f"{repetitions} repetitions of {rounds} rounds, each command with the floor "
+          "alone, in turn; each a fresh copy in one folder"
+          + (" [quick: rough figures]" if quick else ""))
     print()
     print("| command | ratio to floor (median; spread over repetitions) | instructions "
           "(callgrind) | minor faults |")
@@ -273,14 +295,15 @@ def main(argv):
                   f"of the MinGW floor, under Wine | | {faults:.1f} |")
     print()
 
-    hello = commands[4][0]
+    hello = next(name for name, _ in commands if name.startswith("hello-world (default:"))
+    echo = next(name for name, _ in commands if name.startswith("/bin/echo"))
     static_pie = all(
         subprocess.run([sys.executable, os.path.join(ROOT, "tests", "artifact_test.py"),
                         check, default]).returncode == 0
         for check in ("elf-static-pie", "elf-full-relro"))
     targets = [
-        ("default: faster than /bin/echo", ratio(hello) < ratio(commands[2][0]),
-         f"{ratio(hello) / ratio(commands[2][0]):.2f} of its time"),
+        ("default: faster than /bin/echo", ratio(hello) < ratio(echo),
+         f"{ratio(hello) / ratio(echo):.2f} of its time"),
         (f"default: at most {INSTRUCTION_TARGET:,} instructions",
          counts[hello] <= INSTRUCTION_TARGET, f"{counts[hello]:,}"),
         ("default: a static PIE with full RELRO", static_pie, "readelf"),
@@ -293,6 +316,10 @@ def main(argv):
             (f"{preset}: at most {most_faults} minor page faults a run",
              results[name][1] <= most_faults, f"{results[name][1]:.1f}"),
         ]
+    musl_row = next(name for name, _ in commands if name.startswith("hello-world (musl-x86_64:"))
+    targets.append((f"musl-x86_64: at most {MUSL_OF_DEFAULT} of the default's time",
+                    ratio(musl_row) / ratio(hello) <= MUSL_OF_DEFAULT,
+                    f"{ratio(musl_row) / ratio(hello):.3f}"))
     if windows:
         exe_ratio = statistics.median(windows["hello-world.exe (windows-x86)"][0])
         targets.append((f"hello-world.exe: at most {WINDOWS_TARGET} times the MinGW floor",
