@@ -10,7 +10,6 @@
 # Sets HELLO_LINK to static-pie or pie, and adds what it decided to
 # HELLO_TRAITS.
 include(CheckCXXSourceCompiles)
-include(CheckCXXSourceRuns)
 include(CheckPIESupported)
 include(CMakePushCheckState)
 
@@ -54,10 +53,33 @@ set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("${probe_source}" HELLO_LINKS_RELATIVE_RELOCS
     FAIL_REGEX "warning: .*pack-relative-relocs"
     FAIL_REGEX "unknown -z value")
-if(HELLO_LINKS_RELATIVE_RELOCS)
-    check_cxx_source_runs("${probe_source}" HELLO_CAN_PACK_RELATIVE_RELOCS)
-endif()
 cmake_pop_check_state()
+# The run is made here, not by try_run, which crashes CMake 3.25 where it
+# cross-compiles with no emulator (as Debian's cross builds do): a program
+# that cannot run there counts as one that failed.
+if(HELLO_LINKS_RELATIVE_RELOCS AND NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
+    set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/hello-relr-probe)
+    file(WRITE ${probe_dir}/probe.cpp "${probe_source}")
+    # Linked as the program will be, so that it finds what it loads.
+    set(runtime_options "")
+    if(HELLO_LINK STREQUAL "pie" AND NOT HELLO_RUNTIMES STREQUAL "shared")
+        set(runtime_options -static-libstdc++ -static-libgcc)
+    endif()
+    try_compile(linked ${probe_dir}/build SOURCES ${probe_dir}/probe.cpp
+        COMPILE_DEFINITIONS -fPIE
+        LINK_OPTIONS ${link_options} ${runtime_options} -Wl,-z,pack-relative-relocs
+        COPY_FILE ${probe_dir}/probe)
+    set(status 1)
+    if(linked)
+        execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe_dir}/probe
+            RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(status STREQUAL "0")
+        set(HELLO_CAN_PACK_RELATIVE_RELOCS ON CACHE INTERNAL "DT_RELR links and runs")
+    else()
+        set(HELLO_CAN_PACK_RELATIVE_RELOCS OFF CACHE INTERNAL "DT_RELR links and runs")
+    endif()
+endif()
 if(HELLO_LINK STREQUAL "static-pie")
     # Dropping unused sections leaves fewer pointers to fix up.
     target_compile_options(hello-world PRIVATE -fPIE -ffunction-sections -fdata-sections)

@@ -27,6 +27,7 @@ that a new library in the link cannot ship without its notice.
 import argparse
 import collections
 import fnmatch
+import functools
 import glob
 import hashlib
 import json
@@ -35,7 +36,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import uuid
 from dataclasses import dataclass, field
 
@@ -203,20 +203,28 @@ def spdx(name, copyright, component):
     return joiner.join(expression)
 
 
+@functools.lru_cache(maxsize=None)
+def sources_in(path):
+    """{member (None for an object): the source file its debug information
+    records} of an archive or object, read by one llvm-dwarfdump run."""
+    info = subprocess.run([DWARFDUMP, "--debug-info", "--recurse-depth=0", path],
+                          capture_output=True, text=True).stdout
+    found, member = {}, None
+    for line in info.splitlines():
+        header = re.match(r"^(.+?)(?:\((.+)\))?:\s+file format ", line)
+        if header:
+            member = header.group(2)
+            continue
+        name = re.match(r'^\s+DW_AT_name\s*\("([^"]+)"\)', line)
+        if name and member not in found:
+            found[member] = name.group(1)
+    return found
+
+
 def source_file_of(archive, member):
     """The source file an object was compiled from, as its debug
     information records it, or None."""
-    with tempfile.TemporaryDirectory() as tmp:
-        path = archive
-        if member is not None:
-            path = os.path.join(tmp, "member.o")
-            with open(path, "wb") as out:
-                out.write(subprocess.run(["ar", "p", archive, member], check=True,
-                                         capture_output=True).stdout)
-        info = subprocess.run([DWARFDUMP, "--debug-info", path], capture_output=True,
-                              text=True).stdout
-    unit = re.search(r"DW_TAG_compile_unit.*?DW_AT_name\s*\(\"([^\"]+)\"\)", info, re.S)
-    return unit.group(1) if unit else None
+    return sources_in(archive).get(member)
 
 
 def query(*command):
