@@ -128,7 +128,8 @@ def licences(release, archives):
         sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
         for component in sbom["components"]:
             for licence in component.get("licenses", []):
-                expressions.add(licence.get("expression") or licence["license"]["id"])
+                named = licence.get("license", {})
+                expressions.add(licence.get("expression") or named.get("id") or named["name"])
     return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
 
 
