@@ -143,7 +143,9 @@ def own_functions(path):
     functions, current = {}, None
     for line in listing.splitlines():
         start = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
-        if start:
+        # A local label (.LBB0_9: RISC-V keeps them for the linker's
+        # relaxation) goes on with the function it is in.
+        if start and not start.group(1).startswith(".L"):
             current = start.group(1) if start.group(1) in OWN_FUNCTIONS else None
             if current:
                 functions[current] = []
