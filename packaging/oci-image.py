@@ -79,7 +79,10 @@ def gzipped(data):
 def platform_of(text):
     """An OCI platform from its short form: architecture[/variant]."""
     architecture, _, variant = text.partition("/")
-    return {"architecture": architecture, "os": "linux", **({"variant": variant} if variant else {})}
+    platform = {"architecture": architecture, "os": "linux"}
+    if variant:
+        platform["variant"] = variant
+    return platform
 
 
 def static_archives(release, platforms):

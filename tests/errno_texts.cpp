@@ -1,33 +1,27 @@
 // Prints, for each errno the test table names, its name and the text this
 // target's C library gives it: the table's expected reports come from the
 // library the program is linked with, not from one library's wording.
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-struct Errno {
-    const char *name;
-    int value;
-};
-constexpr std::array<Errno, 7> names{{
-    {"EAGAIN", EAGAIN},
-    {"EBADF", EBADF},
-    {"EFBIG", EFBIG},
-    {"EINVAL", EINVAL},
-    {"EIO", EIO},
-    {"ENOSPC", ENOSPC},
-    {"EPIPE", EPIPE},
-}};
+void print(const char *name, int value)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,concurrency-mt-unsafe)
+    std::printf("%s\t%s\n", name, std::strerror(value));
+}
 } // namespace
 
 int main()
 {
-    for (const auto &error : names) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,concurrency-mt-unsafe)
-        std::printf("%s\t%s\n", error.name, std::strerror(error.value));
-    }
+    print("EAGAIN", EAGAIN);
+    print("EBADF", EBADF);
+    print("EFBIG", EFBIG);
+    print("EINVAL", EINVAL);
+    print("EIO", EIO);
+    print("ENOSPC", ENOSPC);
+    print("EPIPE", EPIPE);
     return 0;
 }
