@@ -78,8 +78,16 @@ runtime() {
     local target="--target=$triple --gcc-toolchain=/nonexistent $flags"
     # Each source folder is named <source>-<upstream version> there, as
     # packaging/components.py finds it; the build folder is left out.
-    local common="$target -g -O2 -fPIE -ffile-prefix-map=$src/musl=musl-${musl%-*} \
--ffile-prefix-map=$src/llvm=llvm-toolchain-14-$upstream -ffile-prefix-map=$work=build"
+    # The folders of this run (the sysroot, the build) become fixed names, so
+    # that a runtime built elsewhere has the same bytes: -fdebug-prefix-map
+    # too, and a fixed compilation folder, which clang's assembler records
+    # unmapped.
+    local map="$src/musl=musl-${musl%-*} $src/llvm=llvm-toolchain-14-$upstream $work=build \
+$root.new=sysroot"
+    local common="$target -g -O2 -fPIE -fdebug-compilation-dir=build"
+    for pair in $map; do
+        common+=" -ffile-prefix-map=$pair -fdebug-prefix-map=$pair"
+    done
 
     (cd "$work/musl" && "$src/musl/configure" --target="$triple" --prefix=/ --disable-shared \
         CC="clang-14 $target" AR=llvm-ar-14 RANLIB=llvm-ranlib-14 CFLAGS="$common" &&
