@@ -59,6 +59,17 @@ if [ ! -d "$src/llvm" ] || [ ! -d "$src/musl" ]; then
     rm -r "$src/download"
 fi
 
+# The builds run with OUTDIR at a fixed place, /mnt in a mount namespace of
+# their own: clang's assembler records its input's folder as it is (no
+# -fdebug-prefix-map reaches it), the linker's build ID covers that debug
+# information, and a runtime built in another folder must give programs of
+# the same bytes.
+if [ -z "${HELLO_MUSL_RUNTIME_IN:-}" ] && [ -d /mnt ]; then
+    # shellcheck disable=SC2016 # $0, $1 and $@ are the inner shell's
+    HELLO_MUSL_RUNTIME_IN=$out exec unshare --map-root-user --mount sh -c \
+        'mount --bind "$1" /mnt && shift && exec "$0" /mnt "$@"' "$0" "$out" "$@"
+fi
+
 # runtime TOOLCHAIN: builds one target's runtime into OUT/<triple>.
 runtime() {
     local file=$1 triple flags headers root work
@@ -161,7 +172,7 @@ $root.new=sysroot"
         done) >"$root.new/share/SOURCES"
     rm -rf "$work"
     mv "$root.new" "$root"
-    echo "musl runtime for $triple: $root"
+    echo "musl runtime for $triple: ${HELLO_MUSL_RUNTIME_IN:-$out}/$triple"
 }
 
 failed=0
