@@ -46,18 +46,11 @@ endif()
 # library's start-up may ignore them (musl 1.2.3's static one does, and the
 # program dies before main), so the probe runs what it linked, under the
 # target's emulator.
-cmake_push_check_state(RESET)
-set(CMAKE_REQUIRED_FLAGS -fPIE)
-set(CMAKE_REQUIRED_LINK_OPTIONS ${link_options} -Wl,-z,pack-relative-relocs)
-set(CMAKE_REQUIRED_QUIET ON)
-check_cxx_source_compiles("${probe_source}" HELLO_LINKS_RELATIVE_RELOCS
-    FAIL_REGEX "warning: .*pack-relative-relocs"
-    FAIL_REGEX "unknown -z value")
-cmake_pop_check_state()
+#
 # The run is made here, not by try_run, which crashes CMake 3.25 where it
 # cross-compiles with no emulator (as Debian's cross builds do): a program
 # that cannot run there counts as one that failed.
-if(HELLO_LINKS_RELATIVE_RELOCS AND NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
+if(NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
     set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/hello-relr-probe)
     file(WRITE ${probe_dir}/probe.cpp "${probe_source}")
     # Linked as the program will be, so that it finds what it loads.
@@ -68,9 +61,10 @@ if(HELLO_LINKS_RELATIVE_RELOCS AND NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
     try_compile(linked ${probe_dir}/build SOURCES ${probe_dir}/probe.cpp
         COMPILE_DEFINITIONS -fPIE
         LINK_OPTIONS ${link_options} ${runtime_options} -Wl,-z,pack-relative-relocs
+        OUTPUT_VARIABLE output
         COPY_FILE ${probe_dir}/probe)
     set(status 1)
-    if(linked)
+    if(linked AND NOT output MATCHES "warning: [^\n]*pack-relative-relocs|unknown -z value")
         execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe_dir}/probe
             RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     endif()
@@ -80,6 +74,11 @@ if(HELLO_LINKS_RELATIVE_RELOCS AND NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
         set(HELLO_CAN_PACK_RELATIVE_RELOCS OFF CACHE INTERNAL "DT_RELR links and runs")
     endif()
 endif()
+if(HELLO_CAN_PACK_RELATIVE_RELOCS)
+    target_link_options(hello-world PRIVATE -Wl,-z,pack-relative-relocs)
+    list(APPEND HELLO_TRAITS dt-relr)
+endif()
+
 if(HELLO_LINK STREQUAL "static-pie")
     # Dropping unused sections leaves fewer pointers to fix up.
     target_compile_options(hello-world PRIVATE -fPIE -ffunction-sections -fdata-sections)

@@ -86,9 +86,6 @@ DUTIES = {
              "(hello-world-{project}.tar.gz) lets you relink it with a "
              "modified library.",
 }
-# Licence texts that neither Debian's copyright files nor common-licenses
-# hold, as SPDX gives them.
-TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "licenses")
 COMMON_LICENSES = "/usr/share/common-licenses"
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 
@@ -442,9 +439,9 @@ def write_notices(map_path, executable, outdir, project, upstream):
 
 def copy_texts(part, licenses, upstream):
     """Puts into licenses/ the text of every licence the part's members are
-    under: Debian's common licence, the copyright file's own text, the SPDX
-    text in packaging/licenses/, or the upstream LICENSE.TXT of the LLVM
-    runtimes' legacy licence. A licence without a text is an error."""
+    under: Debian's common licence, the copyright file's own text, or the
+    upstream LICENSE.TXT of the LLVM runtimes' legacy licence. A licence
+    without a text is an error."""
     copyright = Copyright(copyright_of(sorted(part.packages)[0])) if part.members else None
     for licence in part.licences:
         for word in re.findall(r"[A-Za-z0-9.+-]+", re.sub(r"WITH \S+", "", licence)):
@@ -455,8 +452,6 @@ def copy_texts(part, licenses, upstream):
                 shutil.copyfile(os.path.join(COMMON_LICENSES, word), os.path.join(licenses, word))
             elif copyright and debian in copyright.texts:
                 pass
-            elif os.path.isfile(os.path.join(TEXTS, f"{word}.txt")):
-                shutil.copyfile(os.path.join(TEXTS, f"{word}.txt"), os.path.join(licenses, word))
             elif word in ("NCSA", "MIT") and any(s == part.source for s, _ in LEGACY):
                 pass  # in the upstream files below
             else:

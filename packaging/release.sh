@@ -92,26 +92,6 @@ sbom() {
     python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version"
 }
 
-# The upstream licence files of the LLVM runtimes (libc++, libc++abi,
-# compiler-rt), which Debian's copyright file leaves out: from the source
-# package of the version installed, which the WASI module links.
-upstream=$work/upstream
-llvm=$(dpkg-query --show --showformat '${source:Version}' libc++-14-dev-wasm32)
-mkdir -p "$upstream/download" "$upstream/llvm-toolchain-14"
-(cd "$upstream/download" && apt-get source --download-only "llvm-toolchain-14=$llvm") \
-    >"$work/llvm-source.log" 2>&1 || {
-    cat "$work/llvm-source.log" >&2
-    echo "$0: cannot download the source of llvm-toolchain-14 $llvm (a deb-src entry?)" >&2
-    exit 1
-}
-tar -xJf "$upstream"/download/llvm-toolchain-14_*.orig.tar.xz -C "$upstream/llvm-toolchain-14" \
-    --strip-components=1 --wildcards '*/libcxx/LICENSE.TXT' '*/libcxxabi/LICENSE.TXT' \
-    '*/compiler-rt/LICENSE.TXT'
-rm -r "$upstream/download"
-
-# The archives, with CPack, one for each package preset. Each build says
-# in release-target.txt (cmake/packaging.cmake) which Debian architecture
-# it is, if any, and what runs its program here, for the checks.
 # The musl programs' runtime, built from Debian's source packages into the
 # tree the musl presets find it in.
 echo "::: the musl runtime"
@@ -119,6 +99,23 @@ echo "::: the musl runtime"
     cat "$work/musl-runtime.log" >&2
     exit 1
 }
+# The LLVM runtimes' upstream licence files (libc++, libc++abi,
+# compiler-rt), which Debian's copyright file leaves out, for the WASI
+# module's Debian-built libc++: from the source the musl runtime was built
+# from, which must be its version.
+upstream=$work/upstream
+wasm=$(dpkg-query --show --showformat '${source:Version}' libc++-14-dev-wasm32)
+built=$(dpkg-query --show --showformat '${source:Version}' clang-14)
+if [ "$wasm" != "$built" ]; then
+    echo "$0: the WASI libc++ is llvm-toolchain-14 $wasm, the musl runtime's source $built" >&2
+    exit 1
+fi
+mkdir -p "$upstream"
+ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
+
+# The archives, with CPack, one for each package preset. Each build says
+# in release-target.txt (cmake/packaging.cmake) which Debian architecture
+# it is, if any, and what runs its program here, for the checks.
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 glibc=("")
 architectures=()

@@ -14,7 +14,8 @@
 # lib/ (packaging/components.py reads it). The targets are the HELLO_TRIPLE
 # of each musl toolchain file in cmake/toolchains (all of them unless
 # named), with their flags and kernel headers from the same file. Nothing
-# here needs root; apt-get needs a deb-src entry for the archive. A runtime
+# here needs root, only a user namespace (below); apt-get needs a deb-src
+# entry for the archive. A runtime
 # is built again only when its folder is missing: remove it to rebuild.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,12 +88,9 @@ runtime() {
     # --gcc-toolchain: no cross GCC of this machine (and its glibc headers)
     # may take part.
     local target="--target=$triple --gcc-toolchain=/nonexistent $flags"
-    # Each source folder is named <source>-<upstream version> there, as
-    # packaging/components.py finds it; the build folder is left out.
-    # The folders of this run (the sysroot, the build) become fixed names, so
-    # that a runtime built elsewhere has the same bytes: -fdebug-prefix-map
-    # too, and a fixed compilation folder, which clang's assembler records
-    # unmapped.
+    # In the debug information each source folder is <source>-<upstream
+    # version>, as packaging/components.py finds it, and this run's own
+    # folders (the build, the sysroot) have fixed names.
     local map="$src/musl=musl-${musl%-*} $src/llvm=llvm-toolchain-14-$upstream $work=build \
 $root.new=sysroot"
     local common="$target -g -O2 -fPIE -fdebug-compilation-dir=build"
