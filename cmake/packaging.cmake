@@ -39,12 +39,14 @@ endif()
 set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-${HELLO_ARCHIVE})
 # What packaging/release.sh needs to know of this build: the Debian
 # architecture to build a .deb for (none for Windows), the emulator that
-# runs the program here, and its platform in the container image (the
-# static programs' toolchain files name one).
+# runs the program here, and what the static programs' toolchain files
+# name: the platform in the container image, the RPM's architecture and
+# the Arch Linux package's.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release-target.txt CONTENT "archive=\
 ${CPACK_PACKAGE_FILE_NAME}\ndebian-arch=${HELLO_DEBIAN_ARCH}\n\
 emulator=$<JOIN:$<TARGET_PROPERTY:hello-world,CROSSCOMPILING_EMULATOR>, >\n\
-oci-platform=${HELLO_OCI_PLATFORM}\n")
+oci-platform=${HELLO_OCI_PLATFORM}\nrpm-arch=${HELLO_RPM_ARCH}\n\
+pacman-arch=${HELLO_PACMAN_ARCH}\n")
 install(FILES README.md LICENSE NEWS.md DESTINATION ${docdir})
 # THIRD-PARTY-NOTICES and licenses/, which packaging/release.sh writes here
 # from the link map before it packs the archive.

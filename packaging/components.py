@@ -13,6 +13,14 @@ licences of those parts ask a release to carry.
     components.py static-built-using MAP EXECUTABLE
         Print the Static-Built-Using field of a .deb: the source packages of
         what is linked in statically.
+    components.py repackaged ARTIFACT OUTPUT SBOM...
+        Write the SBOM of ARTIFACT, a package of the programs that the
+        archives of these SBOMs ship (an RPM, an Arch package, the container
+        image), from theirs: the same programs and parts, each archive's
+        under a bom-ref of its own name where there are several.
+    components.py licence SBOM...
+        Print the SPDX expression of everything the SBOMs' artifacts hold:
+        hello-world's MIT and each part's licence, joined by AND.
     components.py glibc-version MAP EXECUTABLE
         Print the source package and version that a glibc libc.a linked in
         came from, or nothing when glibc is not linked in statically.
@@ -532,11 +540,12 @@ def library(part):
     return component
 
 
-def sbom(map_path, executable, artifact, output, project, tools):
-    parts = components(map_path, executable)
+def document_of(artifact, project, tools, components, dependencies, programs):
+    """An SBOM of ARTIFACT (hello-world's, MIT), which ships the components
+    whose bom-refs PROGRAMS are."""
     artifact_hash = sha256(artifact)
     name = os.path.basename(artifact)
-    document = {
+    return {
         "bomFormat": "CycloneDX",
         "specVersion": "1.5",
         # Derived from the artifact, so that a rebuild gives the same SBOM.
@@ -552,27 +561,71 @@ def sbom(map_path, executable, artifact, output, project, tools):
                 "licenses": [{"license": {"id": "MIT"}}],
             },
         },
-        "components": [
-            {
-                "type": "application", "bom-ref": "hello-world", "name": "hello-world",
-                "version": project,
-                "hashes": [{"alg": "SHA-256", "content": sha256(executable)}],
-                "licenses": [{"license": {"id": "MIT"}}],
-            }
-        ] + [library(part) for part in parts],
-        "dependencies": [
-            {"ref": name, "dependsOn": ["hello-world"]},
-            {"ref": "hello-world", "dependsOn": [f"{p.name}-{p.link}" for p in parts]},
-        ] + [{"ref": f"{p.name}-{p.link}"} for p in parts],
+        "components": components,
+        "dependencies": [{"ref": name, "dependsOn": programs}] + dependencies,
     }
+
+
+def write_json(document, output):
     with open(output, "w", encoding="utf-8") as out:
         json.dump(document, out, indent=2, sort_keys=True)
         out.write("\n")
 
 
+def sbom(map_path, executable, artifact, output, project, tools):
+    parts = components(map_path, executable)
+    program = {
+        "type": "application", "bom-ref": "hello-world", "name": "hello-world",
+        "version": project,
+        "hashes": [{"alg": "SHA-256", "content": sha256(executable)}],
+        "licenses": [{"license": {"id": "MIT"}}],
+    }
+    refs = [f"{p.name}-{p.link}" for p in parts]
+    write_json(document_of(artifact, project, tools, [program] + [library(p) for p in parts],
+                           [{"ref": "hello-world", "dependsOn": refs}]
+                           + [{"ref": ref} for ref in refs], ["hello-world"]), output)
+
+
+def repackaged(artifact, output, sboms):
+    """The SBOM of a package made of the archives that SBOMS describe."""
+    documents = [json.load(open(path, encoding="utf-8")) for path in sboms]
+    project = documents[0]["metadata"]["component"]["version"]
+    tools, components, dependencies, programs = set(), [], [], []
+    for document in documents:
+        # One archive keeps its bom-refs; several are told apart by name.
+        prefix = document["metadata"]["component"]["name"] + "/" if len(documents) > 1 else ""
+        tools |= {(t["name"], t["version"]) for t in document["metadata"]["tools"]["components"]}
+        for component in document["components"]:
+            components.append({**component, "bom-ref": prefix + component["bom-ref"]})
+        programs += [prefix + ref for ref in document["dependencies"][0]["dependsOn"]]
+        for dependency in document["dependencies"][1:]:
+            entry = {"ref": prefix + dependency["ref"]}
+            if "dependsOn" in dependency:
+                entry["dependsOn"] = [prefix + ref for ref in dependency["dependsOn"]]
+            dependencies.append(entry)
+    write_json(document_of(artifact, project, tools, components, dependencies, programs),
+               output)
+
+
+def licence_of(sboms):
+    """The SPDX expression of everything in the artifacts of these SBOMs."""
+    expressions = {"MIT"}
+    for path in sboms:
+        for component in json.load(open(path, encoding="utf-8"))["components"]:
+            for licence in component.get("licenses", []):
+                named = licence.get("license", {})
+                expressions.add(licence.get("expression") or named.get("id") or named["name"])
+    return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
+    repackage = commands.add_parser("repackaged")
+    repackage.add_argument("artifact")
+    repackage.add_argument("output")
+    repackage.add_argument("sboms", nargs="+")
+    commands.add_parser("licence").add_argument("sboms", nargs="+")
     for command in ("notices", "sbom", "static-built-using", "glibc-version"):
         sub = commands.add_parser(command)
         sub.add_argument("map")
@@ -594,6 +647,10 @@ def main(argv):
         elif args.command == "sbom":
             sbom(args.map, args.executable, args.artifact, args.output, args.version,
                  tools_of(args.build_dir))
+        elif args.command == "licence":
+            print(licence_of(args.sboms))
+        elif args.command == "repackaged":
+            repackaged(args.artifact, args.output, args.sboms)
         elif args.command == "static-built-using":
             print(", ".join(sorted({f"{p.source} (= {p.version})"
                                     for p in components(args.map, args.executable)

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
 """Writes the release's container image: an OCI image layout, as one tar.
 
-    oci-image.py RELEASE OUTPUT --version V --revision COMMIT
+    oci-image.py RELEASE OUTPUT --version V --revision COMMIT --platforms FILE
 
 RELEASE is a release folder (packaging/release.sh). Every Linux archive in
 it whose SBOM names nothing loaded from the system (the static programs)
 becomes one image of a multi-platform image index; OUTPUT gets the layout
-with that index as its one reference, tagged V. Each image is FROM scratch
+with that index as its one reference, and OUTPUT.cdx.json its SBOM, made
+from the archives'. The index is named localhost/hello-world:V, a
+name outside every registry's namespace, so that no runtime goes looking
+for it in one: containerd reads it from io.containerd.image.name, and
+tools of the image-layout's own (podman, skopeo) take the tag V from
+org.opencontainers.image.ref.name. Beside index.json, a Docker
+manifest.json lists the same images for Docker's classic image store,
+which reads nothing else: each tagged localhost/hello-world:V-PLATFORM
+(amd64, arm64-v8, ...), since that store keeps one image per tag and its
+loader moves a tag given twice to the last image. Each image is FROM scratch
 with one layer: /hello-world (0755) and, in /usr/share/doc/hello-world/,
 LICENSE, THIRD-PARTY-NOTICES and licenses/ from the archive. Owners are 0,
 every time is SOURCE_DATE_EPOCH, and nothing else varies, so the same
@@ -24,11 +33,14 @@ import os
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import components  # noqa: E402  (beside this file)
+
 INDEX = "application/vnd.oci.image.index.v1+json"
 MANIFEST = "application/vnd.oci.image.manifest.v1+json"
 CONFIG = "application/vnd.oci.image.config.v1+json"
 LAYER = "application/vnd.oci.image.layer.v1.tar+gzip"
-# The processors of the Linux archives, as OCI platforms name them.
+NAME = "localhost/hello-world"
 DOC = "usr/share/doc/hello-world"
 
 
@@ -85,6 +97,15 @@ def platform_of(text):
     return platform
 
 
+def blob_path(descriptor):
+    return "blobs/sha256/" + descriptor["digest"].split(":")[1]
+
+
+def docker_tag(platform):
+    """The platform in a tag: amd64, arm64-v8."""
+    return "-".join(filter(None, (platform["architecture"], platform.get("variant"))))
+
+
 def static_archives(release, platforms):
     """{archive path: platform} of the archives whose program loads nothing;
     PLATFORMS has a line for each archive whose target names one (its
@@ -124,18 +145,6 @@ def layer_files(archive):
     return files
 
 
-def licences(release, archives):
-    """The SPDX expression of everything in the images."""
-    expressions = {"MIT"}
-    for archive in archives:
-        sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
-        for component in sbom["components"]:
-            for licence in component.get("licenses", []):
-                named = licence.get("license", {})
-                expressions.add(licence.get("expression") or named.get("id") or named["name"])
-    return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
-
-
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("release")
@@ -151,7 +160,8 @@ def main(argv):
     archives = static_archives(args.release, args.platforms)
     annotations = {
         "org.opencontainers.image.created": created,
-        "org.opencontainers.image.licenses": licences(args.release, archives),
+        "org.opencontainers.image.licenses": components.licence_of(
+            [archive + ".cdx.json" for archive in archives]),
         "org.opencontainers.image.revision": args.revision,
         "org.opencontainers.image.source": f"hello-world-{args.version}.tar.gz",
         "org.opencontainers.image.title": "hello-world",
@@ -160,6 +170,7 @@ def main(argv):
 
     layout = Layout()
     images = []
+    docker = []
     for archive, platform in sorted(archives.items()):
         tar = tar_of(layer_files(archive), epoch)
         layer = layout.add(gzipped(tar), LAYER)
@@ -174,19 +185,24 @@ def main(argv):
             "schemaVersion": 2, "mediaType": MANIFEST, "config": config, "layers": [layer],
             "annotations": annotations,
         }, MANIFEST, platform=platform))
+        docker.append({"Config": blob_path(config), "Layers": [blob_path(layer)],
+                       "RepoTags": [f"{NAME}:{args.version}-{docker_tag(platform)}"]})
     index = layout.add_json({"schemaVersion": 2, "mediaType": INDEX, "manifests": images,
                              "annotations": annotations}, INDEX,
-                            annotations={"org.opencontainers.image.ref.name":
-                                         f"hello-world:{args.version}"})
+                            annotations={"io.containerd.image.name": f"{NAME}:{args.version}",
+                                         "org.opencontainers.image.ref.name": args.version})
 
     files = [("blobs", 0o755, None), ("blobs/sha256", 0o755, None),
              ("oci-layout", 0o644, canonical({"imageLayoutVersion": "1.0.0"})),
              ("index.json", 0o644, canonical({"schemaVersion": 2, "mediaType": INDEX,
-                                              "manifests": [index]}))]
-    files += [(f"blobs/sha256/{digest.split(':')[1]}", 0o644, data)
+                                              "manifests": [index]})),
+             ("manifest.json", 0o644, canonical(docker))]
+    files += [(blob_path({"digest": digest}), 0o644, data)
               for digest, data in layout.blobs.items()]
     with open(args.output, "wb") as out:
         out.write(tar_of(files, epoch))
+    components.repackaged(args.output, args.output + ".cdx.json",
+                          [archive + ".cdx.json" for archive in sorted(archives)])
     return 0
 
 

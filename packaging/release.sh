@@ -4,19 +4,23 @@
 #
 #     packaging/release.sh OUTDIR [SOURCEDIR]
 #
-#   hello-world_<version>_<arch>.deb      one for each package preset with a
-#                                         Debian architecture
-#   hello-world-<version>-<target>.tar.gz, .zip
-#                                         one for each package preset: the
-#                                         static musl programs, the glibc
-#                                         ones where musl cannot be built,
-#                                         Windows and WASI
+#   hello-world_<version>_<arch>.deb      one for each package preset whose
+#                                         toolchain names a Debian
+#                                         architecture
+#   hello-world-<version>-<target>.tar.gz or .zip
+#                                         one for each package preset
+#   hello-world-<version>-1.<arch>.rpm    one for each static program whose
+#                                         toolchain names an RPM architecture
+#   hello-world-<version>-1-<arch>.pkg.tar.zst, PKGBUILD
+#                                         the same for Arch Linux, and the
+#                                         PKGBUILD they were made with
+#   hello-world-<version>-oci.tar         the container image of the static
+#                                         programs (packaging/oci-image.py)
 #   hello-world-<version>.tar.gz          the program's source
 #   glibc-source_<glibc>_all.deb          the exact source of the C library,
 #                                         where a static program links glibc
-#   <each of the above but the sources>.cdx.json   its CycloneDX SBOM
-#   hello-world-<version>-oci.tar         the container image of the static
-#                                         programs (packaging/oci-image.py)
+#   <each of the above but the sources and the PKGBUILD>.cdx.json
+#                                         its CycloneDX SBOM
 #   SHA256SUMS                            over all of them
 #
 # then checks them with tests/release_test.sh. Each archive carries
@@ -29,25 +33,25 @@
 # same. Every time stamped into a file is the commit's (SOURCE_DATE_EPOCH,
 # unless the caller sets it), so two runs give the same bytes. The
 # maintainer of the packages is DEBFULLNAME <DEBEMAIL> when both are set,
-# as for dch, else the placeholder in debian/control. Needs no root:
-# fakeroot records root as the archives' owner, and the .deb builds need
-# no root at all.
+# as for dch, else the placeholder in debian/control. Needs no root, but
+# user namespaces (unshare), which the musl runtime's build and makepkg run
+# in: fakeroot records root as the archives' owner, and the .deb and RPM
+# builds need no root at all.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 OUTDIR [SOURCEDIR]" >&2
     exit 2
 fi
+# The tools of the release itself; each package preset's compilers are
+# its toolchain file's, which CMake checks when it configures them all,
+# before any is built.
 missing=()
 for tool in git cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
-    sha256sum readelf i686-w64-mingw32-g++-win32 aarch64-linux-gnu-g++ i686-linux-gnu-g++ \
-    arm-linux-gnueabihf-g++ s390x-linux-gnu-g++ lintian llvm-dwarfdump-14; do
+    sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
-for library in /usr/lib/aarch64-linux-gnu/libc.a /usr/lib/i386-linux-gnu/libc.a; do
-    [ -f "$library" ] || missing+=("$library (libc6-dev:arm64, libc6-dev:i386)")
-done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "$0: missing: ${missing[*]} (HACKING.md, Making a release, lists the packages)" >&2
+    echo "$0: missing: ${missing[*]} (.ci/setup installs every tool the release needs)" >&2
     exit 1
 fi
 if [ -e "$1" ] && [ -n "$(ls -A "$1")" ]; then
@@ -119,12 +123,20 @@ ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 glibc=("")
 architectures=()
+rpms=()
+pacman=()
+declare -A qemu
 : >"$work/emulators"
 : >"$work/platforms"
 for preset in $presets; do
+    cmake -S "$src" --preset "$preset" -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 || {
+        cat "$work/configure.log" >&2
+        exit 1
+    }
+done
+for preset in $presets; do
     echo "::: $preset"
     build=$src/build/$preset
-    cmake -S "$src" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" >/dev/null
     map=$(ls "$build"/hello-world*.map)
     python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version" \
@@ -135,11 +147,19 @@ for preset in $presets; do
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
     target=$build/release-target.txt
+    emulator=$(sed -n 's/^emulator=//p' "$target")
+    echo "$(basename "$package") $emulator" >>"$work/emulators"
     architecture=$(sed -n 's/^debian-arch=//p' "$target")
-    [ -z "$architecture" ] || architectures+=("$architecture")
-    echo "$(basename "$package") $(sed -n 's/^emulator=//p' "$target")" >>"$work/emulators"
+    if [ -n "$architecture" ]; then
+        architectures+=("$architecture")
+        qemu[$architecture]=${emulator%% *}
+    fi
     platform=$(sed -n 's/^oci-platform=//p' "$target")
     [ -z "$platform" ] || echo "$(basename "$package") $platform" >>"$work/platforms"
+    rpm=$(sed -n 's/^rpm-arch=//p' "$target")
+    [ -z "$rpm" ] || rpms+=("$preset $(basename "$package") $rpm $emulator")
+    arch=$(sed -n 's/^pacman-arch=//p' "$target")
+    [ -z "$arch" ] || pacman+=("$preset $(basename "$package") $arch $emulator")
     mkdir "$work/$preset"
     case $package in
     *.zip) (cd "$work/$preset" && unzip -q "$package") ;;
@@ -149,11 +169,49 @@ for preset in $presets; do
         "$out/$(basename "$package")"
 done
 
+# host_libc ARCH: Debian's C library for ARCH, unpacked into
+# $work/libc-ARCH with a dpkg database of its own that records its files
+# where they are (never installed: the archive's libc6 for a foreign
+# architecture may be of another version than this machine's, which
+# multiarch refuses beside it). dpkg-shlibdeps computes the .deb's
+# dependency from it, and qemu runs the .deb's program with it.
+host_libc() {
+    local root=$work/libc-$1 db=$work/libc-$1/var/lib/dpkg deb part
+    (cd "$work" && apt-get download "libc6:$1" >"$work/apt.log" 2>&1) || {
+        cat "$work/apt.log" >&2
+        echo "$0: cannot download libc6:$1 (dpkg --add-architecture $1; apt-get update)" >&2
+        exit 1
+    }
+    deb=$(ls "$work"/libc6_*_"$1".deb)
+    dpkg-deb -x "$deb" "$root"
+    # An absolute link (mips64el's /lib64/ld.so.1) must lead into the root.
+    find "$root" -type l -lname '/*' -exec sh -c \
+        'for link; do ln -sfn "$0$(readlink "$link")" "$link"; done' "$root" {} +
+    mkdir -p "$db/info" "$db/updates" "$work/control-$1"
+    touch "$db/available"
+    echo 1 >"$db/info/format"
+    dpkg-deb -e "$deb" "$work/control-$1"
+    sed '/^Package:/a Status: install ok installed' "$work/control-$1/control" >"$db/status"
+    for part in shlibs symbols; do
+        cp "$work/control-$1/$part" "$db/info/libc6:$1.$part"
+    done
+    (cd "$root" && find . -mindepth 1 ! -path './var*' | sed "s|^\.|$root|") \
+        >"$db/info/libc6:$1.list"
+}
+
 # The Debian packages, as Debian builds them.
 native=$(dpkg --print-architecture)
 for arch in "${architectures[@]}"; do
     deb=hello-world_${version}_$arch.deb
     echo "::: $deb"
+    host=
+    if [ "$arch" != "$native" ]; then
+        host_libc "$arch"
+        host=$work/libc-$arch
+        # Its program runs under the archive's emulator (none for x86, which
+        # this machine runs with its own i386 libraries) and that libc6.
+        echo "$deb ${qemu[$arch]:+${qemu[$arch]} -L $host}" >>"$work/emulators"
+    fi
     tree "$work/deb-$arch"
     debsrc=$work/deb-$arch/hello-world
     if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
@@ -174,8 +232,8 @@ for arch in "${architectures[@]}"; do
         options+=(-a"$arch" -Pcross,nocheck -d)
         build_options+=" nocheck"
     fi
-    if ! (cd "$debsrc" && DEB_BUILD_OPTIONS=$build_options dpkg-buildpackage "${options[@]}") \
-        >"$work/deb-$arch.log" 2>&1; then
+    if ! (cd "$debsrc" && HELLO_HOST_LIBC=$host DEB_BUILD_OPTIONS=$build_options \
+        dpkg-buildpackage "${options[@]}") >"$work/deb-$arch.log" 2>&1; then
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi
@@ -187,6 +245,65 @@ for arch in "${architectures[@]}"; do
     dpkg-deb -x "$out/$deb" "$work/deb-$arch/contents"
     build=$(ls -d "$debsrc"/obj-*)
     sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
+done
+
+# The RPMs and Arch Linux packages of the static programs, from their
+# archives, with their SBOMs: the archive's, for the package.
+when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y')
+for entry in "${rpms[@]}"; do
+    read -r preset archive arch emulator <<<"$entry"
+    rpm=hello-world-$version-1.$arch.rpm
+    echo "::: $rpm"
+    echo "$rpm $emulator" >>"$work/emulators"
+    rpmbuild -bb --target "$arch" --define "_topdir $work/rpm" \
+        --define "hello_version $version" --define "hello_tree $work/$preset/${archive%.tar.gz}" \
+        --define "hello_licence $(python3 "$components" licence "$out/$archive.cdx.json")" \
+        --define "hello_packager $maintainer" --define "hello_date $when" \
+        "$src/packaging/hello-world.spec" >"$work/rpm.log" 2>&1 || {
+        cat "$work/rpm.log" >&2
+        exit 1
+    }
+    cp "$work/rpm/RPMS/$arch/$rpm" "$out/"
+    python3 "$components" repackaged "$out/$rpm" "$out/$rpm.cdx.json" "$out/$archive.cdx.json"
+done
+if [ ${#pacman[@]} -gt 0 ]; then
+    # One PKGBUILD for every processor, each taking its own archive.
+    arches=() sources=() sboms=()
+    for entry in "${pacman[@]}"; do
+        read -r preset archive arch _ <<<"$entry"
+        arches+=("$arch")
+        sources+=("source_$arch=(\"hello-world-\$pkgver-linux-$arch.tar.gz\")"
+            "sha256sums_$arch=('$(sha256sum "$out/$archive" | cut -d' ' -f1)')")
+        sboms+=("$out/$archive.cdx.json")
+    done
+    sed -e "s/@VERSION@/$version/" -e "s/@ARCHES@/${arches[*]}/" \
+        -e "s/@LICENCE@/$(python3 "$components" licence "${sboms[@]}")/" \
+        -e "/@SOURCES@/{r /dev/stdin" -e "d}" "$src/packaging/PKGBUILD.in" \
+        >"$out/PKGBUILD" < <(printf '%s\n' "${sources[@]}")
+fi
+for entry in "${pacman[@]}"; do
+    read -r preset archive arch emulator <<<"$entry"
+    package=hello-world-$version-1-$arch.pkg.tar.zst
+    echo "::: $package"
+    echo "$package $emulator" >>"$work/emulators"
+    # makepkg refuses to run as root, and records the folder it builds in:
+    # it runs as a user other than root, in a user namespace, with its
+    # folder mounted at /mnt, so that every build records the same.
+    mkdir "$work/pacman-$arch"
+    cp "$out/PKGBUILD" "$out/$archive" "$work/pacman-$arch/"
+    printf '%s\n' "source /etc/makepkg.conf" "CARCH=$arch" "PKGEXT=.pkg.tar.zst" \
+        >"$work/pacman-$arch/makepkg.conf"
+    # shellcheck disable=SC2016 # the folder is the inner shell's $1
+    PACKAGER=$maintainer unshare --map-root-user --mount sh -c 'mount --bind "$1" /mnt &&
+        cd /mnt && exec unshare --user --map-user=1000 --map-group=1000 \
+        makepkg --config /mnt/makepkg.conf --nodeps' sh "$work/pacman-$arch" \
+        >"$work/pacman.log" 2>&1 || {
+        cat "$work/pacman.log" >&2
+        exit 1
+    }
+    cp "$work/pacman-$arch/$package" "$out/"
+    python3 "$components" repackaged "$out/$package" "$out/$package.cdx.json" \
+        "$out/$archive.cdx.json"
 done
 
 # The container image of the static programs, from the archives just made.

@@ -30,6 +30,8 @@ import hashlib
 import io
 import json
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -39,6 +41,7 @@ import tempfile
 INDEX = "application/vnd.oci.image.index.v1+json"
 MANIFEST = "application/vnd.oci.image.manifest.v1+json"
 GREETING = b"Hello, World!\n"
+NAME = "localhost/hello-world"
 failures = []
 
 
@@ -48,7 +51,7 @@ def fail(what):
 
 
 def static_programs(out, platforms):
-    """{architecture: (bin/hello-world bytes, variant)} of the static Linux
+    """{architecture: (bin/hello-world bytes, variant, archive name)} of the static Linux
     archives: those whose SBOM names nothing loaded from the system."""
     programs = {}
     for line in open(platforms, encoding="utf-8"):
@@ -63,8 +66,30 @@ def static_programs(out, platforms):
             continue
         with tarfile.open(archive) as tar:
             member = next(m for m in tar.getmembers() if m.name.endswith("/bin/hello-world"))
-            programs[architecture] = (tar.extractfile(member).read(), variant or None)
+            programs[architecture] = (tar.extractfile(member).read(), variant or None, name)
     return programs
+
+
+def check_sbom(out, archive, programs):
+    """The image's SBOM: the image's hash, and each archive's program and
+    parts, under the archive's name."""
+    sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
+    image = hashlib.sha256(open(archive, "rb").read()).hexdigest()
+    if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256", "content": image}]:
+        fail("the image's SBOM does not give the image's SHA-256")
+    found = {c["bom-ref"]: c for c in sbom["components"]}
+    for architecture, (program, _, name) in sorted(programs.items()):
+        own = json.load(open(os.path.join(out, name + ".cdx.json"), encoding="utf-8"))
+        expected = {f"{name}/{c['bom-ref']}": c for c in own["components"]}
+        if {ref: found.get(ref, {}).get("hashes") for ref in expected} != {
+                ref: c.get("hashes") for ref, c in expected.items()}:
+            fail(f"the image's SBOM does not hold {name}'s components")
+        digest = [{"alg": "SHA-256", "content": hashlib.sha256(program).hexdigest()}]
+        if found.get(f"{name}/hello-world", {}).get("hashes") != digest:
+            fail(f"the image's SBOM does not give the {architecture} program's SHA-256")
+    if len(found) != sum(len(json.load(open(os.path.join(out, p[2] + ".cdx.json")))[
+            "components"]) for p in programs.values()):
+        fail("the image's SBOM holds components that no archive's has")
 
 
 def blob(layout, descriptor):
@@ -79,6 +104,10 @@ def blob(layout, descriptor):
         fail(f"blob {descriptor['digest']}: {len(data)} bytes, not the digest and size "
              f"{descriptor['size']} of its descriptor")
     return data
+
+
+def path_of(descriptor):
+    return "blobs/" + descriptor["digest"].replace(":", "/")
 
 
 def check_layer(data, program, created):
@@ -113,9 +142,11 @@ def walk(layout, version, programs):
         fail("oci-layout is not version 1.0.0")
     top = json.load(open(os.path.join(layout, "index.json")))
     refs = top.get("manifests", [])
-    if len(refs) != 1 or refs[0].get("mediaType") != INDEX or refs[0].get(
-            "annotations", {}).get("org.opencontainers.image.ref.name") != f"hello-world:{version}":
-        fail(f"index.json does not hold one image index named hello-world:{version}: {refs}")
+    names = {"io.containerd.image.name": f"{NAME}:{version}",
+             "org.opencontainers.image.ref.name": version}
+    if len(refs) != 1 or refs[0].get("mediaType") != INDEX or \
+            refs[0].get("annotations") != names:
+        fail(f"index.json does not hold one image index named {names}: {refs}")
         return {}
     index = json.loads(blob(layout, refs[0]))
     created = index.get("annotations", {}).get("org.opencontainers.image.created", "")
@@ -125,6 +156,10 @@ def walk(layout, version, programs):
     epoch = int(datetime.datetime.strptime(created, "%Y-%m-%dT%H:%M:%SZ").replace(
         tzinfo=datetime.timezone.utc).timestamp()) if created else 0
     layers = {}
+    docker = json.load(open(os.path.join(layout, "manifest.json")))
+    if len(docker) != len(index.get("manifests", [])):
+        fail(f"manifest.json has {len(docker)} images, the index "
+             f"{len(index.get('manifests', []))}")
     for entry in index.get("manifests", []):
         platform = entry.get("platform", {})
         architecture = platform.get("architecture")
@@ -151,6 +186,11 @@ def walk(layout, version, programs):
                 "sha256:" + hashlib.sha256(tar_bytes).hexdigest()]:
             fail(f"{architecture}: the diff_id is not the layer's digest")
         layers[architecture] = tar_bytes
+        tag = "-".join(filter(None, (architecture, platform.get("variant"))))
+        expected = {"Config": path_of(manifest["config"]), "Layers": [path_of(
+            manifest["layers"][0])], "RepoTags": [f"{NAME}:{version}-{tag}"]}
+        if expected not in docker:
+            fail(f"manifest.json has no {expected}")
     if set(layers) != set(programs):
         fail(f"images for {sorted(layers)}, static programs for {sorted(programs)}")
     return layers
@@ -160,8 +200,64 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, **options)
 
 
+def readme_lines(tool, version, archive):
+    """The README's command lines for TOOL, for this release's image."""
+    readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md"),
+                  encoding="utf-8").read()
+    return [shlex.split(line.replace("<version>", version).replace(
+                os.path.basename(archive), archive))
+            for line in re.findall(rf"^    ({tool} .*)$", readme, re.M)]
+
+
+def check_docker_names(layout, archive, version):
+    """Docker's classic store reads manifest.json: skopeo's docker-archive
+    reads it too, and finds each tag, outside docker.io/library; the
+    README's docker run lines name images the archive holds."""
+    tags = {}
+    for entry in json.load(open(os.path.join(layout, "manifest.json"))):
+        for tag in entry["RepoTags"]:
+            found = run(["skopeo", "inspect", f"docker-archive:{archive}:{tag}"])
+            if found.returncode:
+                fail(f"skopeo docker-archive: {found.stderr}")
+                continue
+            seen = json.loads(found.stdout)
+            tags[tag] = seen["Architecture"]
+            platform = tag[len(f"{NAME}:{version}-"):]
+            if seen["Name"] != NAME or platform.split("-")[0] != seen["Architecture"]:
+                fail(f"skopeo docker-archive reads {tag} as {seen['Name']}, "
+                     f"{seen['Architecture']}")
+    lines = readme_lines("docker", version, archive)
+    if ["docker", "load", "-i", archive] not in lines:
+        fail(f"the README has no 'docker load -i' of the image: {lines}")
+    for line in lines:
+        if line[:3] == ["docker", "run", "--rm"] and line[3] not in \
+                set(tags) | {f"{NAME}:{version}"}:
+            fail(f"the README runs {line[3]}, which the image archive does not name")
+
+
+def check_podman(archive, version):
+    """The README's podman lines, as they stand: the image loads under its
+    own name, and runs where this machine lets a container start."""
+    lines = readme_lines("podman", version, archive)
+    if [line[:2] for line in lines] != [["podman", "load"], ["podman", "run"]]:
+        fail(f"the README's podman lines are not one load and one run: {lines}")
+        return
+    loaded = run(lines[0])
+    if loaded.returncode or f"Loaded image: {NAME}:{version}\n".encode() not in loaded.stdout:
+        fail(f"{shlex.join(lines[0])}: {loaded.stdout + loaded.stderr}")
+        return
+    ran = run(lines[1], timeout=120)
+    refused = re.search(rb"setrlimit|cgroups in hybrid mode", ran.stderr)
+    if ran.returncode == 126 and refused:
+        print(f"{shlex.join(lines[1])}: this machine lets no container start "
+              f"({ran.stderr.decode().strip()}); crun ran the image above")
+    elif (ran.returncode, ran.stdout) != (0, GREETING):
+        fail(f"{shlex.join(lines[1])}: status {ran.returncode}, {ran.stdout + ran.stderr}")
+    run(["podman", "rmi", f"{NAME}:{version}"])
+
+
 def check_with_tools(layout, archive, version, layers):
-    reference = f"oci:{layout}:hello-world:{version}"
+    reference = f"oci:{layout}:{version}"
     for architecture in layers:
         inspected = run(["skopeo", "inspect", "--override-arch", architecture, reference])
         config = run(["skopeo", "inspect", "--config", "--override-arch", architecture,
@@ -174,6 +270,7 @@ def check_with_tools(layout, archive, version, layers):
         expected = ("linux", architecture, ["/hello-world"])
         if (seen["Os"], seen["Architecture"], entrypoint) != expected:
             fail(f"skopeo sees {seen['Os']}/{seen['Architecture']}, {entrypoint}")
+    check_docker_names(layout, archive, version)
     if os.geteuid() != 0:
         print("crun and podman left out: they need root")
         return
@@ -201,11 +298,7 @@ def check_with_tools(layout, archive, version, layers):
             found = (done.returncode, done.stdout, done.stderr)
             if found != expect:
                 fail(f"crun, standard output {name}: status, output and error {found}")
-    loaded = run(["podman", "load", "-i", archive])
-    if loaded.returncode or f"hello-world:{version}".encode() not in loaded.stdout:
-        fail(f"podman load: {loaded.stdout + loaded.stderr}")
-    else:
-        run(["podman", "rmi", f"localhost/hello-world:{version}"])
+    check_podman(archive, version)
 
 
 def main(argv):
@@ -221,7 +314,9 @@ def main(argv):
         except (OSError, tarfile.TarError) as error:
             fail(f"{archive}: {error}")
             return 1
-        layers = walk(layout, version, static_programs(out, platforms))
+        programs = static_programs(out, platforms)
+        layers = walk(layout, version, programs)
+        check_sbom(out, archive, programs)
         if layers and shutil.which("skopeo"):
             check_with_tools(layout, archive, version, layers)
         elif layers:

@@ -4,14 +4,16 @@
     release_contents.py OUTDIR CONTENTS
 
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
-of the artifact's name. For every OUTDIR/X.cdx.json:
+of the artifact's name. There is one SBOM for each archive and package, and
+for the container image, which tests/oci_test.py checks. For every other
+OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
 - the shared libraries it says are linked dynamically are exactly those
   the executable asks for (readelf), and each library linked statically is
-  named in the .deb's Static-Built-Using, or, in an archive, in
-  THIRD-PARTY-NOTICES with its version, with its copyright file in
-  licenses/;
+  named in the .deb's Static-Built-Using, or, in an archive, an RPM or an
+  Arch package, in THIRD-PARTY-NOTICES with its version, with its
+  copyright file in licenses/;
 - where glibc's libc.a is linked in, the release holds glibc-source of that
   very version;
 - each member whose licence the SBOM gives from its source file has that
@@ -199,12 +201,15 @@ def main(argv):
     out, contents = argv
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
-        r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip)$", name))
+        r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst|-oci\.tar)$",
+        name))
     failed = False
     if [name[: -len(".cdx.json")] for name in sboms] != shipped:
         print(f"FAIL the SBOMs {sboms} are not one for each of {shipped}")
         failed = True
     for name in sboms:
+        if name.endswith("-oci.tar.cdx.json"):
+            continue  # several programs: tests/oci_test.py checks it
         problems = check(out, contents, name)
         for problem in problems:
             print(f"FAIL {name}: {problem}")

@@ -62,6 +62,8 @@ extract() {
     *.deb) dpkg-deb -x "$1" "$2" ;;
     *.zip) unzip -q "$1" -d "$2" ;;
     *.tar.gz) tar -xzf "$1" -C "$2" ;;
+    *.rpm) rpm2cpio "$1" | (cd "$2" && cpio --quiet -idm) ;;
+    *.pkg.tar.zst) tar --zstd -xf "$1" -C "$2" ;;
     esac
 }
 
@@ -101,6 +103,114 @@ page=$(man --manpath="$root/usr/share/man" -w hello-world 2>/dev/null) || true
 "${dpkg[@]}" --purge hello-world >/dev/null
 left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
 [ -z "$left" ] || fail "purge left files behind: $left"
+
+# emulator FILE: the command that runs FILE's program here, from EMULATORS
+# (none: it runs as it is).
+emulator() {
+    local line
+    line=$(grep -F "$1 " "$2" || true)
+    echo "${line#"$1"}"
+}
+# runs WHAT PROGRAM [EMULATOR...]: the program prints the line, and with
+# /dev/full as its standard output reports it and exits 1.
+runs() {
+    local what=$1 program=$2 status=0
+    shift 2
+    greets "$what" '\n' "$@" "$program"
+    "$@" "$program" >/dev/full 2>"$work/err" </dev/null || status=$?
+    if [ "$status" -ne 1 ] || ! grep -q '^hello-world: write error: ' "$work/err"; then
+        fail "$what on /dev/full: status $status, error $(head -c 200 "$work/err")"
+    fi
+}
+# packaged WHAT ROOT: an install under ROOT holds the program, its manual
+# page, and its licence and notices where the system's packages keep them.
+packaged() {
+    local file
+    for file in usr/bin/hello-world usr/share/man/man1/hello-world.1.gz \
+        usr/share/licenses/hello-world/LICENSE usr/share/licenses/hello-world/THIRD-PARTY-NOTICES \
+        usr/share/licenses/hello-world/licenses; do
+        [ -e "$2/$file" ] || fail "$1 installs no /$file"
+    done
+}
+# run_installed WHAT ROOT EMULATOR...: the installed program runs: in a
+# chroot of ROOT where this machine runs it itself (the root holds nothing
+# but the package), else under its emulator.
+run_installed() {
+    local what=$1 root=$2
+    shift 2
+    if [ $# -eq 0 ]; then
+        runs "$what" /usr/bin/hello-world "${as_root[@]}" chroot "$root"
+    else
+        runs "$what" "$root/usr/bin/hello-world" "$@"
+    fi
+}
+# Installing into a root of files owned by root: a user other than root
+# does it in a user namespace of its own, as root there.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
+
+for deb in "$out"/hello-world_*.deb; do
+    name=$(basename "$deb")
+    echo "::: $name runs"
+    extract "$deb" "$work/$name"
+    read -r -a run <<<"$(emulator "$name" "$2")"
+    runs "$name: /usr/bin/hello-world" "$work/$name/usr/bin/hello-world" "${run[@]}"
+done
+
+for package in "$out"/hello-world-*.rpm; do
+    name=$(basename "$package")
+    echo "::: $name"
+    rpmlint -c "$tests/../packaging/rpmlint.toml" "$package" >"$work/rpmlint.log" 2>&1 || {
+        cat "$work/rpmlint.log" >&2
+        fail "rpmlint: $name"
+    }
+    root=$work/rpm-${name%.rpm}
+    rpm=("${as_root[@]}" rpm --root "$root" --dbpath /var/lib/rpm)
+    mkdir -p "$root"
+    # Debian's rpm warns, on standard error, that it is not Debian's
+    # package manager.
+    if "${rpm[@]}" --initdb 2>"$work/rpm.log" &&
+        "${rpm[@]}" --install --ignorearch "$package" 2>>"$work/rpm.log"; then
+        packaged "$name" "$root"
+        read -r -a run <<<"$(emulator "$name" "$2")"
+        run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
+        "${rpm[@]}" --verify hello-world 2>>"$work/rpm.log" || fail "rpm --verify: $name"
+        "${rpm[@]}" --erase hello-world 2>>"$work/rpm.log" || fail "rpm --erase: $name"
+        left=$(find "$root" -path "$root/var/lib/rpm" -prune -o ! -type d -print)
+        [ -z "$left" ] || fail "rpm --erase left files behind: $left"
+    else
+        cat "$work/rpm.log" >&2
+        fail "rpm could not install $name"
+    fi
+done
+
+for package in "$out"/hello-world-*.pkg.tar.zst; do
+    name=$(basename "$package")
+    echo "::: $name"
+    arch=${name%.pkg.tar.zst}
+    arch=${arch##*-}
+    root=$work/pacman-$arch
+    mkdir -p "$root/var/lib/pacman"
+    printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = Never" \
+        "LocalFileSigLevel = Never" >"$work/pacman.conf"
+    pacman=("${as_root[@]}" pacman --config "$work/pacman.conf" --root "$root"
+        --dbpath "$root/var/lib/pacman" --logfile /dev/null --noconfirm)
+    if "${pacman[@]}" --upgrade "$package" >"$work/pacman.log" 2>&1; then
+        packaged "$name" "$root"
+        read -r -a run <<<"$(emulator "$name" "$2")"
+        run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
+        "${pacman[@]}" -Qkk hello-world >>"$work/pacman.log" 2>&1 || {
+            cat "$work/pacman.log" >&2
+            fail "pacman -Qkk: $name"
+        }
+        "${pacman[@]}" --remove hello-world >>"$work/pacman.log" 2>&1 || fail "pacman -R: $name"
+        left=$(find "$root" -path "$root/var/lib/pacman" -prune -o ! -type d -print)
+        [ -z "$left" ] || fail "pacman -R left files behind: $left"
+    else
+        cat "$work/pacman.log" >&2
+        fail "pacman could not install $name"
+    fi
+done
 
 for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar.gz; do
     name=$(basename "$archive" .tar.gz)

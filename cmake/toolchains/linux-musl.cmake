@@ -4,7 +4,9 @@
 # its executables here (none where this machine runs them itself);
 # HELLO_ARCHIVE and HELLO_DEBIAN_ARCH (cmake/packaging.cmake);
 # HELLO_KERNEL_HEADERS, where Debian's linux-libc-dev for it keeps asm/;
-# and HELLO_OCI_PLATFORM, its platform in the container image.
+# HELLO_OCI_PLATFORM, its platform in the container image; and
+# HELLO_RPM_ARCH and HELLO_PACMAN_ARCH, the architecture of its RPM and of
+# its Arch Linux package, where it has one.
 #
 # The program is linked statically with musl and libc++, which
 # tools/musl-runtime.sh builds from Debian's source packages into

@@ -6,6 +6,7 @@ set(HELLO_QEMU qemu-riscv64)
 set(HELLO_ARCHIVE linux-riscv64)
 set(HELLO_KERNEL_HEADERS /usr/riscv64-linux-gnu/include)
 set(HELLO_OCI_PLATFORM riscv64)
+set(HELLO_RPM_ARCH riscv64)
 set(HELLO_TARGET_FLAGS "-march=rv64gc -mabi=lp64d")
 # For the checks of the executable: llvm-objdump 14 names no RISC-V call's
 # target (an auipc and jalr pair), GNU objdump does.

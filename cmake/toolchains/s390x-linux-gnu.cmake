@@ -3,13 +3,10 @@
 set(HELLO_TRIPLE s390x-linux-gnu)
 set(HELLO_QEMU qemu-s390x)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-# The release archive's suffix. No .deb (HELLO_DEBIAN_ARCH): its program
-# loads the shared C library, and dpkg-shlibdeps needs libc6:s390x beside
-# the native libc6 of the same version, which the archive does not have for
-# s390x (2.36-9+deb12u14 against amd64's deb12u15).
 # The release ships this program, not a static one on musl
 # (tools/musl-runtime.sh): compiler-rt 14 has no builtins for s390x, and
 # lld 14 cannot link for it.
+set(HELLO_DEBIAN_ARCH s390x)
 set(HELLO_ARCHIVE linux-s390x)
 set(HELLO_MULTIARCH s390x-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
