@@ -215,9 +215,26 @@ def elf_pointer_authentication(path):
         raise Failed("no paciasp in main:\n" + "\n".join(body[:8]))
 
 
+# A variant of a glibc string function: one member of libc.a each
+# (memmove-evex-unaligned-erms.o, memmove-sse2-unaligned-erms.o, ...).
+VARIANT = re.compile(r"^(?P<function>[a-z0-9_]+?)-(?:sse|ssse|avx|evex)")
+
+
+def text_by_member(link_map):
+    """[(address, size, member)] of the libc.a members' code in a link map."""
+    found = []
+    for address, size, member in re.findall(
+            r"^ \.text\S*\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) \S*/libc\.a\((\S+)\)$",
+            open(link_map, encoding="utf-8").read(), re.M):
+        if int(size, 16):
+            found.append((int(address, 16), int(size, 16), member))
+    return found
+
+
 def elf_startup_layout(path):
     """The start-up layout took: _start and main lie in the section that
-    holds the code start-up runs."""
+    holds the code start-up runs, and so does every variant of each glibc
+    string function it calls, whichever the processor picks."""
     sections = readelf("--section-headers", path)
     first = re.search(r"\s\.text\.hello_startup\s+PROGBITS\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)",
                       sections)
@@ -232,6 +249,15 @@ def elf_startup_layout(path):
         if not start <= int(found.group(1), 16) < start + size:
             raise Failed(f"{name} at {found.group(1)}, outside .text.hello_startup"
                          f" ({start:#x}, {size:#x} bytes)")
+    code = text_by_member(path + ".map")
+    inside = {member for address, _, member in code if start <= address < start + size}
+    called = {VARIANT.match(m).group("function") for m in inside if VARIANT.match(m)}
+    if not called:
+        raise Failed("no variant of a glibc string function in .text.hello_startup")
+    outside = sorted({m for _, _, m in code if m.split("-")[0] in called} - inside)
+    if outside:
+        raise Failed("variants of the string functions start-up calls, outside "
+                     f".text.hello_startup: {', '.join(outside)}")
 
 
 # The optional header up to DllCharacteristics: PE32+ has no BaseOfData and

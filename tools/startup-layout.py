@@ -11,7 +11,8 @@ it once more with a link map, and runs it twice:
 
 - natively under gdb, one instruction at a time, for the code it executes
   (valgrind would do, but its CPU has no AVX-512, so glibc would pick other
-  string functions than on the machine itself);
+  string functions than on the machine itself; the layout then takes every
+  variant of those functions, for other processors);
 - under valgrind's lackey, for every load and store into the image.
 
 Each address is mapped through the link map to the input section that holds
@@ -51,6 +52,13 @@ JOINS = {".fini": ".text"}
 # Patterns a group takes whole: ld merges the constants of every object's
 # .rodata.cst* into one section, which a pattern naming one object's misses.
 WHOLE = {".rodata": ["*(.rodata.cst*)"]}
+# glibc has each string function in several variants, a member each
+# (memmove-evex-unaligned-erms.o, memmove-avx512-unaligned-erms.o,
+# memmove-sse2-unaligned-erms.o, ...), and picks one for the processor it
+# runs on. After what the run touched, the start-up code takes every
+# variant of each function it called, so that the one any x86-64
+# processor picks lands there too.
+VARIANT = re.compile(r"^(?P<function>[a-z0-9_]+?)-(?:sse|ssse|avx|evex)")
 
 STEP_GDB = r"""
 import gdb
@@ -183,6 +191,19 @@ def first_touched(sections, addresses):
     return order
 
 
+def variants(entries):
+    """Patterns for every variant of the string functions among ENTRIES."""
+    patterns = []
+    for _, _, _, _, origin in entries:
+        member = re.match(r"^.*/([^/]+\.a)\((.*)\)$", origin)
+        variant = member and VARIANT.match(member.group(2))
+        if variant:
+            entry = f"*/{member.group(1)}:{variant.group('function')}-*.o(.text .text.*)"
+            if entry not in patterns:
+                patterns.append(entry)
+    return patterns
+
+
 def summary(entries):
     return f"{len(entries)} input sections, {sum(s[1] - s[0] for s in entries):,} bytes"
 
@@ -206,6 +227,8 @@ def script(preset, touched):
             if entry not in written:
                 written.add(entry)
                 lines.append(entry)
+        if output == ".text":
+            lines += [f"    {entry}" for entry in variants(entries)]
         lines += [f"    {whole}" for whole in WHOLE.get(output, [])]
         lines += ["  }", "}", f"INSERT {where} {output};", ""]
     return "\n".join(lines)

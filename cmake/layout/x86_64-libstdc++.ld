@@ -2,7 +2,7 @@
    tools/startup-layout.py: the input sections that one run touched,
    in the order it first touched them. Regenerate, do not edit. */
 
-/* 188 input sections, 187,494 bytes */
+/* 188 input sections, 187,515 bytes */
 SECTIONS
 {
   .text.hello_startup :
@@ -45,7 +45,7 @@ SECTIONS
     */libc.a:dl-tls_init_tp.o(.text)
     */libc.a:dl-tls.o(.text)
     */libc.a:dl-early_allocate.o(.text)
-    */libc.a:memmove-evex-unaligned-erms.o(.text.evex)
+    */libc.a:memmove-avx512-unaligned-erms.o(.text.evex512)
     */libc.a:libc_early_init.o(.text)
     */libc.a:ctype-info.o(.text)
     */libc.a:getrlimit64.o(.text)
@@ -59,7 +59,7 @@ SECTIONS
     */libc.a:brk.o(.text)
     */libc.a:dl-object.o(.text)
     */libc.a:strlen-evex.o(.text.evex)
-    */libc.a:memset-evex-unaligned-erms.o(.text.evex)
+    */libc.a:memset-avx512-unaligned-erms.o(.text.evex512)
     */libc.a:dl-setup_hash.o(.text)
     */libc.a:pthread_mutex_lock.o(.text)
     */libc.a:pthread_mutex_unlock.o(.text)
@@ -194,6 +194,12 @@ SECTIONS
     */crtn.o(.fini)
     */libc.a:libc-cleanup.o(.text)
     */libc.a:_exit.o(.text)
+    */libc.a:memmove-*.o(.text .text.*)
+    */libc.a:strlen-*.o(.text .text.*)
+    */libc.a:memset-*.o(.text .text.*)
+    */libc.a:strcmp-*.o(.text .text.*)
+    */libc.a:strrchr-*.o(.text .text.*)
+    */libc.a:memcmp-*.o(.text .text.*)
   }
 }
 INSERT BEFORE .text;
