@@ -5,17 +5,20 @@
 
 Runs `cmake --install --strip` with a prefix of its own under DESTDIR, as a
 packager does, then runs the installed program and renders its manual page.
-cmake --install rewrites the build tree's install_manifest.txt, the record
-from which a real install is removed, so the test puts back what was there.
+A plain cmake --install writes the build tree's install_manifest.txt, the
+record from which a real install is removed; this one installs the default
+component by name (every install rule is in it), which CMake records in
+install_manifest_Unspecified.txt instead, and that record must name exactly
+the files staged.
 """
 
-import contextlib
 import os
 import subprocess
 import sys
 import tempfile
 
 PREFIX = "/opt/hello-world"
+COMPONENT = "Unspecified"
 
 
 class Failed(Exception):
@@ -23,26 +26,19 @@ class Failed(Exception):
 
 
 def main(cmake, build_dir, config):
-    record = os.path.join(build_dir, "install_manifest.txt")
-    kept = open(record, "rb").read() if os.path.exists(record) else None
-    try:
-        staged_install(cmake, build_dir, config)
-    finally:
-        if kept is None:
-            with contextlib.suppress(FileNotFoundError):
-                os.remove(record)
-        else:
-            with open(record, "wb") as f:
-                f.write(kept)
-
-
-def staged_install(cmake, build_dir, config):
     with tempfile.TemporaryDirectory() as stage:
         subprocess.run([cmake, "--install", build_dir, "--config", config,
-                        "--prefix", PREFIX, "--strip"],
+                        "--prefix", PREFIX, "--strip", "--component", COMPONENT],
                        env=dict(os.environ, DESTDIR=stage), check=True,
                        stdout=subprocess.DEVNULL)
         root = stage + PREFIX
+        staged = {os.path.join(d, f)[len(stage):] for d, _, files in os.walk(stage)
+                  for f in files}
+        record = os.path.join(build_dir, f"install_manifest_{COMPONENT}.txt")
+        recorded = set(open(record, encoding="utf-8").read().split("\n")) - {""}
+        if staged != recorded:
+            raise Failed(f"{record} names {sorted(recorded)}, the install staged "
+                         f"{sorted(staged)}")
 
         program = os.path.join(root, "bin", "hello-world")
         done = subprocess.run([program], capture_output=True, timeout=10)
