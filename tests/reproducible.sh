@@ -7,7 +7,7 @@
 #
 # The two builds differ in all that must not matter: the path of the clone,
 # its history (a full clone and a shallow one), the umask, the time zone,
-# the locale and the time of the build. Prints each artifact's sha256; on a
+# the locale, the time of the build and, run as root, the user and PATH. Prints each artifact's sha256; on a
 # difference, says which file differs and, where diffoscope is installed,
 # how.
 set -euo pipefail
@@ -53,11 +53,28 @@ build() {
 }
 
 # Both at once, to halve the time, the second a second later at least, so
-# that anything stamped with the time shows.
+# that anything stamped with the time shows. Run as root, the second runs
+# as another user (nobody), with Debian's default PATH for a user: the
+# release and its checks need no root and nothing from sbin, and the
+# builder's name and rights leave no mark.
+as_user=()
+mkdir -p "$work/one/two/three"
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work"
+    mkdir "$work/home"
+    chown nobody:nogroup "$work/one/two/three" "$work/home"
+    # git refuses a repository another user owns, unless it is named safe.
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home"
+        PATH=/usr/local/bin:/usr/bin:/bin GIT_CONFIG_COUNT=1
+        GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="*")
+fi
+export -f build
+export repo commit
 (umask 022 && TZ=UTC LC_ALL=C build "$work/a") &
 first=$!
 sleep 1
-(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 build "$work/one/two/three/b" --depth 1) &
+(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 "${as_user[@]}" \
+    bash -c 'build "$@"' build "$work/one/two/three/b" --depth 1) &
 second=$!
 failed=0
 wait "$first" || failed=1
