@@ -1,8 +1,9 @@
 # How the Linux executable is linked. Starting is all the program does, and
 # loading a shared C++ runtime multiplies what that costs, so by default
 # (HELLO_RUNTIMES=static) it links as a static PIE where the C library can
-# make one. Where it cannot (no rcrt1.o, as in Debian's armhf and s390x C
-# libraries), and with HELLO_RUNTIMES=static-cxx, it is a PIE on the shared C
+# make one. Where it cannot (no rcrt1.o, as in Debian 12's C library for
+# every processor but amd64, arm64 and i386), and with
+# HELLO_RUNTIMES=static-cxx, it is a PIE on the shared C
 # library with the C++ runtime linked in: it then runs on any glibc system
 # without libstdc++ installed, and links glibc as Debian asks of its
 # packages. HELLO_RUNTIMES=shared links every runtime shared.
