@@ -157,6 +157,49 @@ for deb in "$out"/hello-world_*.deb; do
     runs "$name: /usr/bin/hello-world" "$work/$name/usr/bin/hello-world" "${run[@]}"
 done
 
+# cycle NAME ROOT DB MANAGER: MANAGER (rpm_ or pacman_: MANAGER install,
+# verify, remove) installs package NAME into ROOT, whose database is in DB;
+# the install holds and runs what it should, verifies, and its removal
+# leaves nothing but the database behind.
+cycle() {
+    local name=$1 root=$2 db=$3 manager=$4 tool=${4%_} left
+    if "$manager" install >"$work/$tool.log" 2>&1; then
+        packaged "$name" "$root"
+        read -r -a run <<<"$(emulator "$name" "$EMULATORS")"
+        run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
+        "$manager" verify >>"$work/$tool.log" 2>&1 || {
+            cat "$work/$tool.log" >&2
+            fail "$tool: $name does not verify"
+        }
+        "$manager" remove >>"$work/$tool.log" 2>&1 || fail "$tool could not remove $name"
+        left=$(find "$root" -path "$root/$db" -prune -o ! -type d -print)
+        [ -z "$left" ] || fail "$tool: removing $name left files behind: $left"
+    else
+        cat "$work/$tool.log" >&2
+        fail "$tool could not install $name"
+    fi
+}
+EMULATORS=$2
+# Debian's rpm warns, on standard error, that it is not Debian's package
+# manager.
+rpm_() {
+    local rpm=("${as_root[@]}" rpm --root "$root" --dbpath /var/lib/rpm)
+    case $1 in
+    install) "${rpm[@]}" --initdb && "${rpm[@]}" --install --ignorearch "$package" ;;
+    verify) "${rpm[@]}" --verify hello-world ;;
+    remove) "${rpm[@]}" --erase hello-world ;;
+    esac
+}
+pacman_() {
+    local pacman=("${as_root[@]}" pacman --config "$work/pacman.conf" --root "$root"
+        --dbpath "$root/var/lib/pacman" --logfile /dev/null --noconfirm)
+    case $1 in
+    install) mkdir -p "$root/var/lib/pacman" && "${pacman[@]}" --upgrade "$package" ;;
+    verify) "${pacman[@]}" -Qkk hello-world ;;
+    remove) "${pacman[@]}" --remove hello-world ;;
+    esac
+}
+
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
     echo "::: $name"
@@ -165,23 +208,8 @@ for package in "$out"/hello-world-*.rpm; do
         fail "rpmlint: $name"
     }
     root=$work/rpm-${name%.rpm}
-    rpm=("${as_root[@]}" rpm --root "$root" --dbpath /var/lib/rpm)
     mkdir -p "$root"
-    # Debian's rpm warns, on standard error, that it is not Debian's
-    # package manager.
-    if "${rpm[@]}" --initdb 2>"$work/rpm.log" &&
-        "${rpm[@]}" --install --ignorearch "$package" 2>>"$work/rpm.log"; then
-        packaged "$name" "$root"
-        read -r -a run <<<"$(emulator "$name" "$2")"
-        run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
-        "${rpm[@]}" --verify hello-world 2>>"$work/rpm.log" || fail "rpm --verify: $name"
-        "${rpm[@]}" --erase hello-world 2>>"$work/rpm.log" || fail "rpm --erase: $name"
-        left=$(find "$root" -path "$root/var/lib/rpm" -prune -o ! -type d -print)
-        [ -z "$left" ] || fail "rpm --erase left files behind: $left"
-    else
-        cat "$work/rpm.log" >&2
-        fail "rpm could not install $name"
-    fi
+    cycle "$name" "$root" var/lib/rpm rpm_
 done
 
 for package in "$out"/hello-world-*.pkg.tar.zst; do
@@ -190,26 +218,9 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
     arch=${name%.pkg.tar.zst}
     arch=${arch##*-}
     root=$work/pacman-$arch
-    mkdir -p "$root/var/lib/pacman"
     printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = Never" \
         "LocalFileSigLevel = Never" >"$work/pacman.conf"
-    pacman=("${as_root[@]}" pacman --config "$work/pacman.conf" --root "$root"
-        --dbpath "$root/var/lib/pacman" --logfile /dev/null --noconfirm)
-    if "${pacman[@]}" --upgrade "$package" >"$work/pacman.log" 2>&1; then
-        packaged "$name" "$root"
-        read -r -a run <<<"$(emulator "$name" "$2")"
-        run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
-        "${pacman[@]}" -Qkk hello-world >>"$work/pacman.log" 2>&1 || {
-            cat "$work/pacman.log" >&2
-            fail "pacman -Qkk: $name"
-        }
-        "${pacman[@]}" --remove hello-world >>"$work/pacman.log" 2>&1 || fail "pacman -R: $name"
-        left=$(find "$root" -path "$root/var/lib/pacman" -prune -o ! -type d -print)
-        [ -z "$left" ] || fail "pacman -R left files behind: $left"
-    else
-        cat "$work/pacman.log" >&2
-        fail "pacman could not install $name"
-    fi
+    cycle "$name" "$root" var/lib/pacman pacman_
 done
 
 for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar.gz; do
