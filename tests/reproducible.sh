@@ -62,11 +62,14 @@ mkdir -p "$work/one/two/three"
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
     mkdir "$work/home"
-    chown nobody:nogroup "$work/one/two/three" "$work/home"
-    # git refuses a repository another user owns, unless it is named safe.
+    # git refuses a repository another user owns unless the user's own
+    # configuration names it safe (git drops GIT_CONFIG_* for the clone's
+    # other side).
+    printf '[safe]\n' >"$work/home/.gitconfig"
+    printf '\tdirectory = %s\n' "$repo" "$repo/.git" >>"$work/home/.gitconfig"
+    chown -R nobody:nogroup "$work/one/two/three" "$work/home"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home"
-        PATH=/usr/local/bin:/usr/bin:/bin GIT_CONFIG_COUNT=1
-        GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0="*")
+        PATH=/usr/local/bin:/usr/bin:/bin)
 fi
 export -f build
 export repo commit
@@ -74,7 +77,7 @@ export repo commit
 first=$!
 sleep 1
 (umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 "${as_user[@]}" \
-    bash -c 'build "$@"' build "$work/one/two/three/b" --depth 1) &
+    bash -c 'set -euo pipefail && build "$@"' build "$work/one/two/three/b" --depth 1) &
 second=$!
 failed=0
 wait "$first" || failed=1
