@@ -7,19 +7,29 @@ PLATFORMS has a line for each archive whose target names an OCI platform
 (packaging/release.sh writes it from the toolchain files): the archive's
 name, then the platform as architecture[/variant].
 
-- the layout walks cleanly: one reference, hello-world:VERSION, to an image
-  index; every blob's digest and size as its descriptor says; one image for
-  each static Linux program of the release (an archive whose SBOM names
-  nothing loaded from the system), with the platform of its processor;
+- the layout walks cleanly: one reference, named localhost/hello-world:VERSION
+  (io.containerd.image.name) and VERSION (org.opencontainers.image.ref.name),
+  to an image index; every blob's digest and size as its descriptor says;
+  one image for each static Linux program of the release (an archive whose
+  SBOM names nothing loaded from the system), with the platform of its
+  processor;
 - each image: one gzip layer that Python's tarfile reads to its end blocks, whose
   digest uncompressed is the config's diff_id, holding /hello-world (0755,
   owner 0, the very bytes of the archive's bin/hello-world), the licence
   and the notices, all stamped with the image's creation time; a config
   with Entrypoint ["/hello-world"], the platform, and no history or labels;
+- manifest.json lists the same images for Docker's classic store, each
+  tagged localhost/hello-world:VERSION-PLATFORM, and skopeo's docker-archive
+  reads every tag under that name; the README's docker lines load the
+  archive and run names it holds;
+- the image's SBOM gives the image's SHA-256, and each archive's program
+  and parts under the archive's name;
 - skopeo reads each platform's os, architecture and entrypoint;
 - as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
-  and with /dev/full as its standard output reports and exits 1; podman
-  loads the archive as hello-world:VERSION.
+  and with /dev/full as its standard output reports and exits 1; the
+  README's podman lines, as they stand, load the archive as
+  localhost/hello-world:VERSION and run it, where this machine lets a
+  container start (where it does not, this says so).
 
 Prints each failure and exits 1 if there was any.
 """

@@ -4,9 +4,9 @@
 #     tests/release_test.sh OUTDIR EMULATORS PLATFORMS
 #
 # EMULATORS and PLATFORMS, which packaging/release.sh writes from the
-# builds' release-target.txt, have a line for each archive: its file name,
-# then the command that runs its program here, if any; and its platform in
-# the container image, where its target names one.
+# builds' release-target.txt, have a line for each archive and package:
+# its file name, then the command that runs its program here, if any; and
+# for each static archive its platform in the container image.
 #
 # - SHA256SUMS names every other file and matches each;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
@@ -15,6 +15,13 @@
 #   installs into a throwaway root (dpkg --root with an empty database),
 #   where hello-world prints its line and man finds its page, and purging
 #   it leaves no file behind;
+# - every .deb's program prints the line, and on /dev/full reports and
+#   exits 1, under its emulator with its architecture's libc6;
+# - every RPM passes rpmlint (packaging/rpmlint.toml), and every RPM and
+#   Arch package installs into a root of its own with its program, manual
+#   page, licence and notices, runs the same way (in a chroot of that root
+#   where this machine runs it), verifies (rpm -V, pacman -Qkk) and is
+#   removed without a file left behind;
 # - each .tar.gz holds one folder with bin/hello-world (.wasm for WASI), the
 #   manual page, README.md, NEWS.md, LICENSE, THIRD-PARTY-NOTICES and
 #   licenses/, and its program prints the line (under its emulator: qemu-user
@@ -26,7 +33,11 @@
 #   the shared libraries the executable asks for, the notices, and the
 #   glibc source beside the static programs;
 # - the source archive builds, and the program it builds prints the line;
-# - tests/oci_test.py checks the container image, and runs it as root.
+# - tests/oci_test.py checks the container image and its SBOM, and runs it
+#   as root.
+#
+# A user other than root installs the packages in a user namespace of its
+# own, as root there.
 set -euo pipefail
 if [ $# -ne 3 ]; then
     echo "usage: $0 OUTDIR EMULATORS PLATFORMS" >&2
