@@ -118,8 +118,9 @@ mkdir -p "$upstream"
 ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
 
 # The archives, with CPack, one for each package preset. Each build says
-# in release-target.txt (cmake/packaging.cmake) which Debian architecture
-# it is, if any, and what runs its program here, for the checks.
+# in release-target.txt (cmake/packaging.cmake) what runs its program here,
+# for the checks, and which Debian, OCI, RPM and Arch architecture it is,
+# where it has one.
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 glibc=("")
 architectures=()

@@ -88,8 +88,10 @@ def check_sbom(out, archive, programs):
     if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256", "content": image}]:
         fail("the image's SBOM does not give the image's SHA-256")
     found = {c["bom-ref"]: c for c in sbom["components"]}
+    archives_components = 0
     for architecture, (program, _, name) in sorted(programs.items()):
         own = json.load(open(os.path.join(out, name + ".cdx.json"), encoding="utf-8"))
+        archives_components += len(own["components"])
         expected = {f"{name}/{c['bom-ref']}": c for c in own["components"]}
         if {ref: found.get(ref, {}).get("hashes") for ref in expected} != {
                 ref: c.get("hashes") for ref, c in expected.items()}:
@@ -97,8 +99,7 @@ def check_sbom(out, archive, programs):
         digest = [{"alg": "SHA-256", "content": hashlib.sha256(program).hexdigest()}]
         if found.get(f"{name}/hello-world", {}).get("hashes") != digest:
             fail(f"the image's SBOM does not give the {architecture} program's SHA-256")
-    if len(found) != sum(len(json.load(open(os.path.join(out, p[2] + ".cdx.json")))[
-            "components"]) for p in programs.values()):
+    if len(found) != archives_components:
         fail("the image's SBOM holds components that no archive's has")
 
 
@@ -223,7 +224,7 @@ def check_docker_names(layout, archive, version):
     """Docker's classic store reads manifest.json: skopeo's docker-archive
     reads it too, and finds each tag, outside docker.io/library; the
     README's docker run lines name images the archive holds."""
-    tags = {}
+    tags = set()
     for entry in json.load(open(os.path.join(layout, "manifest.json"))):
         for tag in entry["RepoTags"]:
             found = run(["skopeo", "inspect", f"docker-archive:{archive}:{tag}"])
@@ -231,7 +232,7 @@ def check_docker_names(layout, archive, version):
                 fail(f"skopeo docker-archive: {found.stderr}")
                 continue
             seen = json.loads(found.stdout)
-            tags[tag] = seen["Architecture"]
+            tags.add(tag)
             platform = tag[len(f"{NAME}:{version}-"):]
             if seen["Name"] != NAME or platform.split("-")[0] != seen["Architecture"]:
                 fail(f"skopeo docker-archive reads {tag} as {seen['Name']}, "
@@ -241,7 +242,7 @@ def check_docker_names(layout, archive, version):
         fail(f"the README has no 'docker load -i' of the image: {lines}")
     for line in lines:
         if line[:3] == ["docker", "run", "--rm"] and line[3] not in \
-                set(tags) | {f"{NAME}:{version}"}:
+                tags | {f"{NAME}:{version}"}:
             fail(f"the README runs {line[3]}, which the image archive does not name")
 
 

@@ -117,9 +117,10 @@ left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
 
 # emulator FILE: the command that runs FILE's program here, from EMULATORS
 # (none: it runs as it is).
+emulators=$2
 emulator() {
     local line
-    line=$(grep -F "$1 " "$2" || true)
+    line=$(grep -F "$1 " "$emulators" || true)
     echo "${line#"$1"}"
 }
 # runs WHAT PROGRAM [EMULATOR...]: the program prints the line, and with
@@ -164,7 +165,7 @@ for deb in "$out"/hello-world_*.deb; do
     name=$(basename "$deb")
     echo "::: $name runs"
     extract "$deb" "$work/$name"
-    read -r -a run <<<"$(emulator "$name" "$2")"
+    read -r -a run <<<"$(emulator "$name")"
     runs "$name: /usr/bin/hello-world" "$work/$name/usr/bin/hello-world" "${run[@]}"
 done
 
@@ -176,7 +177,7 @@ cycle() {
     local name=$1 root=$2 db=$3 manager=$4 tool=${4%_} left
     if "$manager" install >"$work/$tool.log" 2>&1; then
         packaged "$name" "$root"
-        read -r -a run <<<"$(emulator "$name" "$EMULATORS")"
+        read -r -a run <<<"$(emulator "$name")"
         run_installed "$name: /usr/bin/hello-world" "$root" "${run[@]}"
         "$manager" verify >>"$work/$tool.log" 2>&1 || {
             cat "$work/$tool.log" >&2
@@ -190,7 +191,6 @@ cycle() {
         fail "$tool could not install $name"
     fi
 }
-EMULATORS=$2
 # Debian's rpm warns, on standard error, that it is not Debian's package
 # manager.
 rpm_() {
@@ -247,10 +247,7 @@ for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar
         $doc/LICENSE $doc/THIRD-PARTY-NOTICES; do
         [ -f "$top/$file" ] || fail "$name.tar.gz: no $file"
     done
-    # The archive's emulator, if it has one; without EMULATORS every program
-    # runs as it is.
-    line=$(grep -F "$name.tar.gz " "$2" || true)
-    read -r -a run <<<"${line#"$name.tar.gz"}"
+    read -r -a run <<<"$(emulator "$name.tar.gz")"
     greets "$name.tar.gz: $program" '\n' "${run[@]}" "$top/$program"
 done
 
@@ -267,9 +264,8 @@ for archive in "$out"/hello-world-*-windows-*.zip; do
         cat "$work/wineboot.log" >&2
         fail "$name.zip: wineboot failed"
     }
-    # Its Wine launcher (wine64 for a 64-bit program), or wine without EMULATORS.
-    line=$(grep -F "$name.zip " "$2" || echo "$name.zip wine")
-    read -r -a run <<<"${line#"$name.zip"}"
+    # Its Wine launcher: wine64 for a 64-bit program.
+    read -r -a run <<<"$(emulator "$name.zip")"
     greets "$name.zip: hello-world.exe" '\r\n' "${run[@]}" "$work/$name/$name/hello-world.exe"
     wineserver -k 2>/dev/null || true
 done
