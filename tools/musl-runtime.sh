@@ -33,7 +33,7 @@ fact() {
 toolchains=()
 for file in "$repo"/cmake/toolchains/*-linux-musl*.cmake; do
     triple=$(fact "$file" HELLO_TRIPLE)
-    if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qx "$triple"; then
+    if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -x "$triple" >/dev/null; then
         toolchains+=("$file")
     fi
 done
