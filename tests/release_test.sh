@@ -274,7 +274,7 @@ echo "::: SBOMs"
 # The validator at the versions in its lock file (.ci/setup installs it; a
 # fresh clone, as tests/reproducible.sh makes, gets it here).
 [ -d "$tests/sbom/node_modules" ] ||
-    npm ci --prefix "$tests/sbom" --no-audit --no-fund --loglevel=error >/dev/null
+    npm ci --prefix "$tests/sbom" --omit=optional --no-audit --no-fund --loglevel=error >/dev/null
 node "$tests/sbom/validate.mjs" "$out"/*.cdx.json || fail "an SBOM is not valid CycloneDX 1.5"
 for sbom in "$out"/*.cdx.json; do
     artifact=${sbom%.cdx.json}
