@@ -208,7 +208,9 @@ def walk(layout, version, programs):
 
 
 def run(command, **options):
-    return subprocess.run(command, capture_output=True, **options)
+    # Standard input is never the caller's: CI may run this with it closed,
+    # and a runtime that hands its descriptors to the container fails then.
+    return subprocess.run(command, capture_output=True, stdin=subprocess.DEVNULL, **options)
 
 
 def readme_lines(tool, version, archive):
@@ -305,7 +307,8 @@ def check_with_tools(layout, archive, version, layers):
                                          b"device\n")))):
             done = subprocess.run(["unshare", "-m", "sh", "-c", crun, "sh", bundle,
                                    f"hello-world-test-{os.getpid()}-{name}"],
-                                  stdout=stdout, stderr=subprocess.PIPE, timeout=60)
+                                  stdin=subprocess.DEVNULL, stdout=stdout,
+                                  stderr=subprocess.PIPE, timeout=60)
             found = (done.returncode, done.stdout, done.stderr)
             if found != expect:
                 fail(f"crun, standard output {name}: status, output and error {found}")
