@@ -61,12 +61,17 @@ as_user=()
 mkdir -p "$work/one/two/three"
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
+    # The other user may not read the repository (a clone under /root):
+    # both builds clone the commit from a bare copy in the work folder.
+    git clone --quiet --bare --no-local "$repo" "$work/origin.git"
+    git -C "$work/origin.git" fetch --quiet "$repo" "$commit"
+    chmod -R a+rX "$work/origin.git"
+    repo=$work/origin.git
     mkdir "$work/home"
     # git refuses a repository another user owns unless the user's own
     # configuration names it safe (git drops GIT_CONFIG_* for the clone's
     # other side).
-    printf '[safe]\n' >"$work/home/.gitconfig"
-    printf '\tdirectory = %s\n' "$repo" "$repo/.git" >>"$work/home/.gitconfig"
+    printf '[safe]\n\tdirectory = %s\n' "$repo" >"$work/home/.gitconfig"
     chown -R nobody:nogroup "$work/one/two/three" "$work/home"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home"
         PATH=/usr/local/bin:/usr/bin:/bin)
@@ -76,7 +81,7 @@ export repo commit
 (umask 022 && TZ=UTC LC_ALL=C build "$work/a") &
 first=$!
 sleep 1
-(umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 "${as_user[@]}" \
+(cd "$work" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 "${as_user[@]}" \
     bash -c 'set -euo pipefail && build "$@"' build "$work/one/two/three/b" --depth 1) &
 second=$!
 failed=0
