@@ -97,8 +97,17 @@ sbom() {
 }
 
 # The musl programs' runtime, built from Debian's source packages into the
-# tree the musl presets find it in.
+# tree the musl presets find it in. A runtime already built, in the folder
+# HELLO_MUSL_RUNTIME names (CI's), is taken where its recipe is this
+# commit's; the script builds any other.
 echo "::: the musl runtime"
+if [ -n "${HELLO_MUSL_RUNTIME:-}" ]; then
+    mkdir -p "$src/build"
+    cp -al "$HELLO_MUSL_RUNTIME" "$src/build/musl-runtime" 2>/dev/null || {
+        rm -rf "$src/build/musl-runtime"
+        cp -a "$HELLO_MUSL_RUNTIME" "$src/build/musl-runtime"
+    }
+fi
 "$src/tools/musl-runtime.sh" "$src/build/musl-runtime" >"$work/musl-runtime.log" 2>&1 || {
     cat "$work/musl-runtime.log" >&2
     exit 1

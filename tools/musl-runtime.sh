@@ -15,8 +15,10 @@
 # of each musl toolchain file in cmake/toolchains (all of them unless
 # named), with their flags and kernel headers from the same file. Nothing
 # here needs root, only a user namespace (below); apt-get needs a deb-src
-# entry for the archive. A runtime
-# is built again only when its folder is missing: remove it to rebuild.
+# entry for the archive. A runtime is built again when its folder is
+# missing or its recipe (this script, its toolchain file and the source
+# versions) has changed. As many targets build at once as there are
+# processors, each with its share of them.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$repo/build/musl-runtime}
@@ -24,7 +26,6 @@ out=${1:-$repo/build/musl-runtime}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
-jobs=$(nproc)
 
 # fact FILE NAME: a set(NAME value) of a toolchain file.
 fact() {
@@ -38,6 +39,8 @@ for file in "$repo"/cmake/toolchains/*-linux-musl*.cmake; do
     fi
 done
 [ ${#toolchains[@]} -gt 0 ] || { echo "$0: no musl toolchain file for: $*" >&2; exit 2; }
+at_once=$(($(nproc) < ${#toolchains[@]} ? $(nproc) : ${#toolchains[@]}))
+jobs=$(($(nproc) / at_once))
 
 # The sources, once, in the versions Debian 12 has: the clang that builds
 # them is of the same LLVM version as the runtimes.
@@ -78,7 +81,10 @@ runtime() {
     flags=$(fact "$file" HELLO_TARGET_FLAGS)
     headers=$(fact "$file" HELLO_KERNEL_HEADERS)
     root=$out/$triple
-    [ ! -d "$root" ] || return 0
+    local recipe
+    recipe="$(cat "$0" "$file" | sha256sum | cut -d' ' -f1) musl $musl llvm-toolchain-14 $llvm"
+    [ "$(cat "$root/share/RECIPE" 2>/dev/null)" != "$recipe" ] || return 0
+    rm -rf "$root"
     work=$out/work/$triple
     rm -rf "$work" "$root.new"
     mkdir -p "$work/musl" "$root.new/include" "$root.new/share"
@@ -168,16 +174,23 @@ $root.new=sysroot"
             *) echo "$path musl $musl" ;;
             esac
         done) >"$root.new/share/SOURCES"
+    echo "$recipe" >"$root.new/share/RECIPE"
     rm -rf "$work"
     mv "$root.new" "$root"
     echo "musl runtime for $triple: ${HELLO_MUSL_RUNTIME_IN:-$out}/$triple"
 }
 
-failed=0
+pids=()
 for file in "${toolchains[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+        wait -n || true
+    done
     runtime "$file" &
+    pids+=($!)
 done
-for _ in "${toolchains[@]}"; do
-    wait -n || failed=1
+# Each build's own status: the shell keeps it for its PID.
+failed=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
 done
 exit $failed
