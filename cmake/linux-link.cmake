@@ -110,3 +110,16 @@ if(HELLO_C_LIBRARY STREQUAL "musl")
 endif()
 
 target_link_options(hello-world PRIVATE -Wl,-z,relro,-z,now)
+# The kernels of some processors (aarch64, POWER, MIPS) may use pages of up
+# to 64 KiB: the RELRO range must end on the largest (the toolchain file's
+# HELLO_MAX_PAGE_SIZE), or the page that holds its end stays writable.
+# qemu-user can give a static program such pages, so the tests try them
+# (Debian 12's qemu 7.2 starts no dynamically linked MIPS program with
+# them: a one-line C program dies of SIGBUS).
+if(HELLO_MAX_PAGE_SIZE)
+    target_link_options(hello-world PRIVATE
+        -Wl,-z,max-page-size=${HELLO_MAX_PAGE_SIZE},-z,common-page-size=${HELLO_MAX_PAGE_SIZE})
+    if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu-" AND HELLO_LINK STREQUAL "static-pie")
+        list(APPEND HELLO_TRAITS large-pages)
+    endif()
+endif()

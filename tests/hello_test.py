@@ -64,7 +64,11 @@ class KilledBy:
 @dataclass(frozen=True)
 class RelroReadOnly:
     """While the program writes its line, the range its PT_GNU_RELRO header
-    names (relocated pointers: the GOT, .init_array) is mapped read-only."""
+    names (relocated pointers: the GOT, .init_array) is mapped read-only:
+    with this system's pages, or with pages of PAGE bytes, which qemu-user
+    gives the program as the kernels of some processors do."""
+
+    page: Optional[int] = None
 
 
 @dataclass(frozen=True)
@@ -227,6 +231,12 @@ CASES = [
     # qemu-user the program's pages are the emulator's, at the same places.
     Case("hardening.relro-read-only-while-running", expect=RelroReadOnly(),
          needs=frozenset({"posix", "elf"})),
+    # Kernels for aarch64, POWER and MIPS may use 16 or 64 KiB pages, and
+    # a range that does not end on one is left writable.
+    Case("hardening.relro-read-only-16k-pages", expect=RelroReadOnly(page=16384),
+         needs=frozenset({"posix", "elf", "large-pages"})),
+    Case("hardening.relro-read-only-64k-pages", expect=RelroReadOnly(page=65536),
+         needs=frozenset({"posix", "elf", "large-pages"})),
     Case("flush.line-reaches-the-system-before-exit", expect=FlushedBeforeExit(),
          needs=POSIX),
     Case("failure.stdout-closed", stdout="closed",
@@ -513,9 +523,17 @@ def errno_texts(command, fixtures):
     return dict(line.split("\t", 1) for line in lines)
 
 
-def relro_protection(command):
+def relro_protection(command, page=None):
     """The permissions of the pages over the program's RELRO range, read
-    from /proc/PID/maps while the program is blocked writing to a full pipe."""
+    from /proc/PID/maps while the program is blocked writing to a full pipe.
+    With PAGE, qemu-user runs the program with pages of that size; its
+    mappings are the emulator's, at the same places."""
+    if not os.path.exists("/proc/self/maps"):
+        raise Skipped("no /proc here, so the program's mappings cannot be read")
+    if page:
+        if not under_qemu(command):
+            raise Skipped(f"only qemu-user can give the program pages of {page} bytes")
+        command = [command[0], "-p", str(page)] + command[1:]
     program = os.path.realpath(command[-1])
     headers = subprocess.run([os.environ.get("READELF", "readelf"), "--wide",
                               "--program-headers", program],
@@ -542,15 +560,16 @@ def relro_protection(command):
             if time.monotonic() > deadline or process.poll() is not None:
                 raise Failed("the program blocked in its write to a full pipe")
             time.sleep(0.01)
-        maps = [line.split() for line in open(f"/proc/{process.pid}/maps")]
+        # The path, the sixth field, may hold blanks of its own.
+        maps = [line.rstrip("\n").split(maxsplit=5) for line in open(f"/proc/{process.pid}/maps")]
     # The executable's lowest mapping is its first PT_LOAD, at address 0 of a PIE.
     ours = [m for m in maps if len(m) > 5 and m[5] == program]
     if not ours:
         raise Failed(f"a mapping of {program} in the process")
     base = min(int(m[0].split("-")[0], 16) for m in ours)
-    page = os.sysconf("SC_PAGE_SIZE")
-    start = (base + int(relro.group(1), 16)) & ~(page - 1)
-    end = (base + int(relro.group(1), 16) + int(relro.group(2), 16)) & ~(page - 1)
+    # Every byte of the range: a page that holds a part of it is judged.
+    start = base + int(relro.group(1), 16)
+    end = start + int(relro.group(2), 16)
     covering = []
     for m in maps:
         low, high = (int(x, 16) for x in m[0].split("-"))
@@ -566,9 +585,13 @@ def judge(case, command, traits, fixtures):
 
     expect = case.expect
     if isinstance(expect, RelroReadOnly):
-        permissions = relro_protection(command)
-        check(permissions and all(p.startswith("r-") for p in permissions),
-              "the RELRO range mapped read-only (r--)", permissions)
+        permissions = relro_protection(command, expect.page)
+        # Where the range ends on a page larger than the system's, its last
+        # pages lie past the segment, reserved without access (---p).
+        check(permissions and permissions[0].startswith("r-")
+              and all(p[:2] in ("r-", "--") for p in permissions),
+              "the RELRO range mapped read-only (r--, then ---p past the segment)",
+              permissions)
         return
     if isinstance(expect, FlushedBeforeExit):
         size = bytes_at_exit(command)

@@ -31,6 +31,9 @@ TRAITS = {
     "musl": "linked statically with musl, whose static start-up applies no RELRO: the "
             "program's first constructor does",
     "release": "an optimised build without debug information (Release, MinSizeRel)",
+    "large-pages": "a processor whose Linux kernels may use pages of 16 or 64 KiB "
+                   "(aarch64, POWER, MIPS): a static program, run under qemu-user, which can "
+                   "give it such pages",
     "x86": "an x86 processor (32 or 64 bits)",
     "aarch64": "a 64-bit Arm processor",
 }

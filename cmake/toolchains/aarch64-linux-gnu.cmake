@@ -7,4 +7,5 @@ set(HELLO_MULTIARCH aarch64-linux-gnu)
 # Debian's name for the architecture, and the release archive's suffix.
 set(HELLO_DEBIAN_ARCH arm64)
 set(HELLO_ARCHIVE linux-aarch64)
+set(HELLO_MAX_PAGE_SIZE 65536)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -3,8 +3,10 @@
 # target triple of Debian's cross compiler; HELLO_QEMU, the qemu-user
 # program that runs the target's executables; HELLO_DEBIAN_ARCH and
 # HELLO_ARCHIVE, the .deb's architecture and the archive's suffix (see
-# cmake/packaging.cmake); and HELLO_MULTIARCH, Debian's multiarch name for
-# it, where the multiarch C library is found when it is installed.
+# cmake/packaging.cmake); HELLO_MULTIARCH, Debian's multiarch name for
+# it, where the multiarch C library is found when it is installed; and
+# HELLO_MAX_PAGE_SIZE, the largest page its processor's kernels use, where
+# that is more than 4 KiB (cmake/linux-link.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${HELLO_TRIPLE}-g++)
 # -L: where qemu finds the target's dynamic loader and shared libraries.

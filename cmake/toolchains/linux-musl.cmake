@@ -6,7 +6,9 @@
 # HELLO_KERNEL_HEADERS, where Debian's linux-libc-dev for it keeps asm/;
 # HELLO_OCI_PLATFORM, its platform in the container image; and
 # HELLO_RPM_ARCH and HELLO_PACMAN_ARCH, the architecture of its RPM and of
-# its Arch Linux package, where it has one.
+# its Arch Linux package, where it has one; and HELLO_MAX_PAGE_SIZE, the
+# largest page its processor's kernels use, where that is more than 4 KiB
+# (cmake/linux-link.cmake).
 #
 # The program is linked statically with musl and libc++, which
 # tools/musl-runtime.sh builds from Debian's source packages into
