@@ -21,9 +21,6 @@ licences of those parts ask a release to carry.
     components.py licence SBOM...
         Print the SPDX expression of everything the SBOMs' artifacts hold:
         hello-world's MIT and each part's licence, joined by AND.
-    components.py glibc-version MAP EXECUTABLE
-        Print the source package and version that a glibc libc.a linked in
-        came from, or nothing when glibc is not linked in statically.
 
 A part is a file the link map names (an archive that gave members, an
 object, a shared library the executable needs), traced with dpkg to the
@@ -85,15 +82,6 @@ KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSD-3-Clause", "CC0-1.0", "ISC", "M
 # those files from the source package (--upstream DIR).
 LEGACY = {("llvm-toolchain-14", top): "(NCSA OR MIT)"
           for top in ("libcxx", "libcxxabi", "compiler-rt")}
-# What each licence asks of a binary release, in a line or two.
-DUTIES = {
-    "glibc": "The GNU Lesser General Public License 2.1 "
-             "(licenses/LGPL-2.1) applies to these parts. The exact source of "
-             "this glibc is in the release beside this archive "
-             "(glibc-source_{version}_all.deb), and the program's own source "
-             "(hello-world-{project}.tar.gz) lets you relink it with a "
-             "modified library.",
-}
 COMMON_LICENSES = "/usr/share/common-licenses"
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 
@@ -337,6 +325,9 @@ def components(map_path, executable):
             raise Failed(f"two versions of {source} linked: {component.version}, {version}")
         component.packages.add(package)
         component.files[name] += len(members)
+        if link == "static" and name == "libc.a" and LICENCES[source] == GLIBC:
+            raise Failed(f"{path}: glibc is linked in statically, and a release ships no "
+                         "glibc source; its static programs are the musl ones")
         if LICENCES[source] is None:
             read_member_licences(component, package, path, members)
     for component in found.values():
@@ -418,9 +409,6 @@ def write_notices(map_path, executable, outdir, project, upstream):
             lines += ["  " + line for line in wrap(
                 f"Built from Debian's source package {part.source} {part.version} by "
                 "tools/musl-runtime.sh, in the program's source.")]
-        elif part.source in DUTIES and "libc.a" in part.files:
-            duty = DUTIES[part.source].format(version=part.version, project=project)
-            lines += ["  " + line for line in wrap(duty)]
         elif part.licence == GCC_RUNTIME:
             lines.append("  Under the GCC Runtime Library Exception: no condition on the program.")
         if part.members:
@@ -626,7 +614,7 @@ def main(argv):
     repackage.add_argument("output")
     repackage.add_argument("sboms", nargs="+")
     commands.add_parser("licence").add_argument("sboms", nargs="+")
-    for command in ("notices", "sbom", "static-built-using", "glibc-version"):
+    for command in ("notices", "sbom", "static-built-using"):
         sub = commands.add_parser(command)
         sub.add_argument("map")
         sub.add_argument("executable")
@@ -651,15 +639,10 @@ def main(argv):
             print(licence_of(args.sboms))
         elif args.command == "repackaged":
             repackaged(args.artifact, args.output, args.sboms)
-        elif args.command == "static-built-using":
+        else:
             print(", ".join(sorted({f"{p.source} (= {p.version})"
                                     for p in components(args.map, args.executable)
                                     if p.link == "static"})))
-        else:
-            print("\n".join(sorted({f"{p.source} {p.version}"
-                                    for p in components(args.map, args.executable)
-                                    if p.link == "static" and "libc.a" in p.files
-                                    and LICENCES[p.source] == LICENCES["glibc"]})))
     except Failed as failure:
         print(f"components.py: {failure}", file=sys.stderr)
         return 1

@@ -17,8 +17,6 @@
 #   hello-world-<version>-oci.tar         the container image of the static
 #                                         programs (packaging/oci-image.py)
 #   hello-world-<version>.tar.gz          the program's source
-#   glibc-source_<glibc>_all.deb          the exact source of the C library,
-#                                         where a static program links glibc
 #   <each of the above but the sources and the PKGBUILD>.cdx.json
 #                                         its CycloneDX SBOM
 #   SHA256SUMS                            over all of them
@@ -131,7 +129,6 @@ ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
 # for the checks, and which Debian, OCI, RPM and Arch architecture it is,
 # where it has one.
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
-glibc=("")
 architectures=()
 rpms=()
 pacman=()
@@ -151,8 +148,6 @@ for preset in $presets; do
     map=$(ls "$build"/hello-world*.map)
     python3 "$components" notices "$map" "${map%.map}" "$build/notices" --version "$version" \
         --upstream "$upstream"
-    linked=$(python3 "$components" glibc-version "$map" "${map%.map}")
-    [ -z "$linked" ] || glibc+=("$linked")
     package=$(cd "$src" && fakeroot cpack --preset "$preset" |
         sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
     cp "$package" "$out/"
@@ -322,27 +317,10 @@ python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar
     --version "$version" --revision "$(git -C "$repo" rev-parse HEAD)" \
     --platforms "$work/platforms"
 
-# The sources: the program's, and the C library's that the static programs
-# link, in the very version they link (one for all of them).
+# The program's source.
 echo "::: sources"
 git -C "$repo" archive --format=tar --prefix="hello-world-$version/" HEAD |
     gzip -9n >"$out/hello-world-$version.tar.gz"
-# Where a static program links glibc's libc.a, one version, of Debian's glibc
-# source package itself (a cross package's glibc has no source to ship
-# beside it). The musl programs link none, so a release usually ships none.
-versions=$(printf '%s\n' "${glibc[@]}" | sed '/^$/d' | sort -u)
-if [ -n "$versions" ]; then
-    if [ "$(echo "$versions" | wc -l)" -ne 1 ] || [ "${versions%% *}" != glibc ]; then
-        echo "$0: the static programs link glibc from '$versions', not one version of glibc" >&2
-        exit 1
-    fi
-    versions=${versions#glibc }
-    (cd "$work" && apt-get download "glibc-source=$versions" >/dev/null) || {
-        echo "$0: cannot download glibc-source $versions, the source of the C library linked" >&2
-        exit 1
-    }
-    cp "$work/glibc-source_${versions//:/%3a}_all.deb" "$out/"
-fi
 
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"

@@ -14,8 +14,7 @@ OUTDIR/X.cdx.json:
   named in the .deb's Static-Built-Using, or, in an archive, an RPM or an
   Arch package, in THIRD-PARTY-NOTICES with its version, with its
   copyright file in licenses/;
-- where glibc's libc.a is linked in, the release holds glibc-source of that
-  very version;
+- no program links glibc's libc.a: the release ships no glibc source;
 - each member whose licence the SBOM gives from its source file has that
   file's licence in the shipped copyright file (the last Files paragraph
   that matches it), and the component's licences are exactly its members';
@@ -184,13 +183,8 @@ def check(out, contents, sbom_name):
     for component in static:
         files = prop(component, "hello-world:files").split(", ")
         if component["name"] == "glibc" and "libc.a" in files:
-            source = os.path.join(out, f"glibc-source_{component['version']}_all.deb")
-            if not os.path.isfile(source):
-                problems.append(f"libc.a of glibc {component['version']} is linked in, "
-                                f"and the release has no {os.path.basename(source)}")
-            elif deb_field(source, "Version") != component["version"]:
-                problems.append(f"{os.path.basename(source)} holds glibc "
-                                f"{deb_field(source, 'Version')}")
+            problems.append(f"libc.a of glibc {component['version']} is linked in, and "
+                            "the release ships no glibc source")
     return problems
 
 

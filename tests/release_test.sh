@@ -30,8 +30,8 @@
 #   and hello-world.exe writes its 15 bytes under Wine;
 # - every SBOM passes the strict CycloneDX 1.5 validator, and
 #   tests/release_contents.py checks it against its artifact: the hashes,
-#   the shared libraries the executable asks for, the notices, and the
-#   glibc source beside the static programs;
+#   the shared libraries the executable asks for, the notices, and that
+#   no program links glibc statically;
 # - the source archive builds, and the program it builds prints the line;
 # - tests/oci_test.py checks the container image and its SBOM, and runs it
 #   as root.

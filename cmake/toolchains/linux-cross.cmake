@@ -21,9 +21,7 @@ endif()
 
 # Link the C library of Debian's multiarch libc6-dev:<arch> where it is
 # installed, not the cross compiler's own: it is the native glibc's version,
-# whose exact source the release ships beside the static programs (the
-# cross packages' older version is no longer served). The release reads
-# the link map to prove which one was linked.
+# with its updates (the cross packages' is older).
 if(HELLO_MULTIARCH AND EXISTS /usr/lib/${HELLO_MULTIARCH}/libc.a)
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/${HELLO_MULTIARCH}/ -L/usr/lib/${HELLO_MULTIARCH}")
 endif()
