@@ -10,27 +10,36 @@
 #
 # Sets HELLO_LINK to static-pie or pie, and adds what it decided to
 # HELLO_TRAITS.
-include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
-include(CMakePushCheckState)
 
 if(NOT HELLO_RUNTIMES MATCHES "^(static|static-cxx|shared)$")
     message(FATAL_ERROR "hello-world: HELLO_RUNTIMES is static, static-cxx or shared, "
         "not '${HELLO_RUNTIMES}'")
 endif()
 
+# The probes link a program that uses the C++ runtime as the program does,
+# with what the program adds to it.
 set(probe_source "#include <iostream>\nint main() { std::cout << 1 << std::endl; }\n")
+set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/hello-link-probe)
+file(WRITE ${probe_dir}/probe.cpp "${probe_source}")
+set(probe_sources ${probe_dir}/probe.cpp)
+if(HELLO_ARM_KERNEL_ATOMICS)
+    # ARMv5: the atomic operations that the C++ runtime calls, which no
+    # library of the toolchain serves there.
+    target_sources(hello-world PRIVATE src/arm-atomics.cpp)
+    list(APPEND probe_sources ${PROJECT_SOURCE_DIR}/src/arm-atomics.cpp)
+    list(APPEND HELLO_TRAITS armv5)
+endif()
 
 if(HELLO_RUNTIMES STREQUAL "static")
     # Plain -static-pie only: CMake's own PIE handling would add -pie and
     # quietly turn the link dynamic again.
     set(static_pie_options -static-pie -Wl,--gc-sections)
-    cmake_push_check_state(RESET)
-    set(CMAKE_REQUIRED_FLAGS -fPIE)
-    set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options})
-    set(CMAKE_REQUIRED_QUIET ON)
-    check_cxx_source_compiles("${probe_source}" HELLO_CAN_LINK_STATIC_PIE)
-    cmake_pop_check_state()
+    if(NOT DEFINED HELLO_CAN_LINK_STATIC_PIE)
+        try_compile(linked ${probe_dir}/static-pie SOURCES ${probe_sources}
+            COMPILE_DEFINITIONS -fPIE LINK_OPTIONS ${static_pie_options})
+        set(HELLO_CAN_LINK_STATIC_PIE ${linked} CACHE INTERNAL "A static PIE links")
+    endif()
 endif()
 if(HELLO_RUNTIMES STREQUAL "static" AND HELLO_CAN_LINK_STATIC_PIE)
     set(HELLO_LINK static-pie)
@@ -52,14 +61,12 @@ endif()
 # cross-compiles with no emulator (as Debian's cross builds do): a program
 # that cannot run there counts as one that failed.
 if(NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
-    set(probe_dir ${CMAKE_BINARY_DIR}/CMakeFiles/hello-relr-probe)
-    file(WRITE ${probe_dir}/probe.cpp "${probe_source}")
     # Linked as the program will be, so that it finds what it loads.
     set(runtime_options "")
     if(HELLO_LINK STREQUAL "pie" AND NOT HELLO_RUNTIMES STREQUAL "shared")
         set(runtime_options -static-libstdc++ -static-libgcc)
     endif()
-    try_compile(linked ${probe_dir}/build SOURCES ${probe_dir}/probe.cpp
+    try_compile(linked ${probe_dir}/relr SOURCES ${probe_sources}
         COMPILE_DEFINITIONS -fPIE
         LINK_OPTIONS ${link_options} ${runtime_options} -Wl,-z,pack-relative-relocs
         OUTPUT_VARIABLE output

@@ -215,6 +215,40 @@ def elf_pointer_authentication(path):
         raise Failed("no paciasp in main:\n" + "\n".join(body[:8]))
 
 
+# Instructions that ARMv6 and later added, as an ARMv7 disassembly names them.
+ARMV6_AND_LATER = re.compile(r"(ldrex|strex)[bhd]?|clrex|dmb|dsb|isb|rev(16|sh)?|[us]xt[bh]"
+                             r"|[us]xta[bh]|movw|movt|[us]bfx|bf[ic]|rbit")
+
+
+def elf_armv5te(path):
+    """The program runs on ARMv5TE, Debian's armel: its attributes say v5TE,
+    and no function but musl's compare-and-swap and barrier for ARMv6 and
+    ARMv7 (which it takes only where the kernel reports them) holds an
+    instruction of ARMv6 or later. (lld keeps the attributes of its first
+    input, so they alone do not show what the other objects ask for.)"""
+    # GNU readelf: "Tag_CPU_arch: v5TE"; llvm-readelf: "TagName: CPU_arch",
+    # then "Description: ARM v5TE".
+    attributes = readelf("--arch-specific", path)
+    found = re.search(r"Tag_CPU_arch: (\S+)|TagName: CPU_arch\s+Description: ARM (\S+)",
+                      attributes)
+    arch = found and (found.group(1) or found.group(2))
+    if arch != "v5TE":
+        raise Failed(f"Tag_CPU_arch {arch}, not v5TE")
+    code = objdump("-d", "--no-show-raw-insn", "--triple=armv7a-linux-musleabi", path)
+    later, function = set(), None
+    for line in code.splitlines():
+        header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if header:
+            function = header.group(1)
+            continue
+        fields = line.split()
+        if (len(fields) > 1 and ARMV6_AND_LATER.fullmatch(fields[1])
+                and not re.fullmatch(r"__a_(cas|barrier)_v[67]", function or "")):
+            later.add(f"{function}: {fields[1]}")
+    if later:
+        raise Failed("instructions of ARMv6 or later: " + ", ".join(sorted(later)[:12]))
+
+
 # A variant of a glibc string function: one member of libc.a each
 # (memmove-evex-unaligned-erms.o, memmove-sse2-unaligned-erms.o, ...).
 VARIANT = re.compile(r"^(?P<function>[a-z0-9_]+?)-(?:sse|ssse|avx|evex)")
@@ -545,6 +579,7 @@ CHECKS = [
     ("elf-cet-landing-pads", elf_cet_landing_pads, ELF | {"hardened", "x86"}),
     ("elf-pointer-authentication", elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
     ("elf-startup-layout", elf_startup_layout, ELF | {"startup-layout"}),
+    ("elf-armv5te", elf_armv5te, ELF | {"armv5"}),
     ("pe-console", pe_console, PE),
     ("pe-system-dlls-only", pe_system_dlls_only, PE),
     ("pe-manifest-as-invoker", pe_manifest_as_invoker, PE),

@@ -36,6 +36,8 @@ TRAITS = {
                    "give it such pages",
     "x86": "an x86 processor (32 or 64 bits)",
     "aarch64": "a 64-bit Arm processor",
+    "armv5": "a 32-bit Arm processor of ARMv5TE (Debian's armel), which has no atomic "
+             "instructions",
 }
 
 

@@ -40,7 +40,7 @@ for file in "$repo"/cmake/toolchains/*-linux-musl*.cmake; do
 done
 [ ${#toolchains[@]} -gt 0 ] || { echo "$0: no musl toolchain file for: $*" >&2; exit 2; }
 at_once=$(($(nproc) < ${#toolchains[@]} ? $(nproc) : ${#toolchains[@]}))
-jobs=$(($(nproc) / at_once))
+jobs=$((($(nproc) + at_once - 1) / at_once))
 
 # The sources, once, in the versions Debian 12 has: the clang that builds
 # them is of the same LLVM version as the runtimes.
@@ -61,6 +61,28 @@ if [ ! -d "$src/llvm" ] || [ ! -d "$src/musl" ]; then
     dpkg-source --no-check -x "$src"/download/musl_*.dsc "$src/musl" >/dev/null
     dpkg-source --no-check -x "$src"/download/llvm-toolchain-14_*.dsc "$src/llvm" >/dev/null
     rm -r "$src/download"
+fi
+# compiler-rt 14 as Debian ships it builds no builtins for two of Debian's
+# processors: for ARMv5 (armel), whose __sync_* assembly takes ldrex and dmb,
+# which ARMv5 lacks (those files are left out where the target has no
+# ldrex, and the program serves its atomics itself), and for s390x, which
+# it does not list (the generic C builtins and the 128-bit long double
+# ones serve it). Once, and marked, so that a second run changes nothing.
+builtins=$src/llvm/compiler-rt/lib/builtins/CMakeLists.txt
+# shellcheck disable=SC2016 # the ${...} are CMake's
+if ! grep -q 'hello-world:' "$builtins"; then
+    sed -i '/check_compile_definition(__ARM_FP /i\
+        # hello-world: no ldrex, no __sync_* assembly.\
+        check_compile_definition(__ARM_FEATURE_LDREX "${CMAKE_C_FLAGS} ${_TARGET_${arch}_CFLAGS}" COMPILER_RT_HAS_${arch}_LDREX)\
+        if(NOT COMPILER_RT_HAS_${arch}_LDREX)\
+          list(FILTER ${arch}_SOURCES EXCLUDE REGEX "^arm/sync_fetch_and_")\
+        endif()' "$builtins"
+    sed -i '/^set(sparc_SOURCES /i\
+# hello-world: s390x.\
+set(s390x_SOURCES ${GENERIC_SOURCES} ${GENERIC_TF_SOURCES})' "$builtins"
+    sed -i -e '/^set(VE ve)$/a\
+set(S390X s390x)' -e 's/^  \${WASM32} \${WASM64} \${VE})$/  ${WASM32} ${WASM64} ${VE} ${S390X})/' \
+        "$src/llvm/compiler-rt/cmake/builtin-config-ix.cmake"
 fi
 
 # The builds run with OUTDIR at a fixed place, /mnt in a mount namespace of

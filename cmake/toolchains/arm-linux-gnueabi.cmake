@@ -3,10 +3,7 @@
 set(HELLO_TRIPLE arm-linux-gnueabi)
 set(HELLO_QEMU qemu-arm)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-# The release ships this program, not a static one on musl
-# (tools/musl-runtime.sh): compiler-rt 14's builtins for Arm take ARMv6
-# instructions (ldrex, dmb in its __sync_* assembly), and Debian's armel is
-# ARMv5TE, so they do not build for it.
+# The release ships the static one on musl (arm-linux-musleabi.cmake).
 set(HELLO_DEBIAN_ARCH armel)
 set(HELLO_ARCHIVE linux-armel)
 set(HELLO_MULTIARCH arm-linux-gnueabi)

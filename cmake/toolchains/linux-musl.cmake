@@ -6,9 +6,9 @@
 # HELLO_KERNEL_HEADERS, where Debian's linux-libc-dev for it keeps asm/;
 # HELLO_OCI_PLATFORM, its platform in the container image; and
 # HELLO_RPM_ARCH and HELLO_PACMAN_ARCH, the architecture of its RPM and of
-# its Arch Linux package, where it has one; and HELLO_MAX_PAGE_SIZE, the
+# its Arch Linux package, where it has one; HELLO_MAX_PAGE_SIZE, the
 # largest page its processor's kernels use, where that is more than 4 KiB
-# (cmake/linux-link.cmake).
+# (cmake/linux-link.cmake); and HELLO_LINKER, where lld cannot link for it.
 #
 # The program is linked statically with musl and libc++, which
 # tools/musl-runtime.sh builds from Debian's source packages into
@@ -38,9 +38,14 @@ endif()
 set(resource -resource-dir=${HELLO_MUSL_RUNTIME}/resource)
 set(CMAKE_CXX_FLAGS_INIT "${HELLO_TARGET_FLAGS} ${resource} --gcc-toolchain=/nonexistent \
 -nostdinc++ -isystem ${HELLO_MUSL_RUNTIME}/include/c++/v1 -fno-exceptions")
+if(HELLO_LINKER)
+    set(linker --ld-path=${HELLO_LINKER})
+else()
+    set(linker -fuse-ld=lld)
+endif()
 # The compile flags reach the link too, where -nostdinc++ means nothing.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${resource} --gcc-toolchain=/nonexistent -stdlib=libc++ \
--rtlib=compiler-rt --unwindlib=none -fuse-ld=lld -Wno-unused-command-line-argument")
+-rtlib=compiler-rt --unwindlib=none ${linker} -Wno-unused-command-line-argument")
 
 set(CMAKE_FIND_ROOT_PATH ${HELLO_MUSL_RUNTIME})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -3,9 +3,7 @@
 set(HELLO_TRIPLE s390x-linux-gnu)
 set(HELLO_QEMU qemu-s390x)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-# The release ships this program, not a static one on musl
-# (tools/musl-runtime.sh): compiler-rt 14 has no builtins for s390x, and
-# lld 14 cannot link for it.
+# The release ships the static one on musl (s390x-linux-musl.cmake).
 set(HELLO_DEBIAN_ARCH s390x)
 set(HELLO_ARCHIVE linux-s390x)
 set(HELLO_MULTIARCH s390x-linux-gnu)
