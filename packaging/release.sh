@@ -61,7 +61,10 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct)}
 # A zip stores local times; the locale is the tools' messages and sorting.
+# gettext reads LANGUAGE over any locale but C: readelf's "Name:" would come
+# out translated, and the checks that read it would fail.
 export TZ=UTC LC_ALL=C.UTF-8
+unset LANGUAGE
 umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,8 @@
 #
 # The two builds differ in all that must not matter: the path of the clone,
 # its history (a full clone and a shallow one), the umask, the time zone,
-# the locale, the time of the build and, run as root, the user and PATH.
+# the locale (and gettext's LANGUAGE), the time of the build and, run as
+# root, the user and PATH.
 # The first takes the musl runtime that HELLO_MUSL_RUNTIME names, if any
 # (packaging/release.sh); the second always builds its own. Prints each
 # artifact's sha256; on a difference, says which file differs and, where
@@ -83,7 +84,8 @@ export repo commit
 (umask 022 && TZ=UTC LC_ALL=C build "$work/a") &
 first=$!
 sleep 1
-(cd "$work" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 HELLO_MUSL_RUNTIME='' "${as_user[@]}" \
+(cd "$work" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=fr_FR.UTF-8 LANGUAGE=fr:de \
+    HELLO_MUSL_RUNTIME='' "${as_user[@]}" \
     bash -c 'set -euo pipefail && build "$@"' build "$work/one/two/three/b" --depth 1) &
 second=$!
 failed=0

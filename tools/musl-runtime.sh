@@ -26,6 +26,7 @@ out=${1:-$repo/build/musl-runtime}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-0}
+unset LANGUAGE # gettext reads it over any locale but C
 
 # fact FILE NAME: a set(NAME value) of a toolchain file.
 fact() {
