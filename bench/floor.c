@@ -1,0 +1,3 @@
+// The floor: the least a static C program can do to print the line.
+#include <unistd.h>
+int main(void) { return write(1, "Hello, World!\n", 14) == 14 ? 0 : 1; }
