@@ -131,8 +131,9 @@ class Component:
     def purl(self):
         if self.system:
             return None
-        version = self.version.replace("+", "%2B").replace(":", "%3A")
-        return f"pkg:deb/debian/{self.source}@{version}?arch=source"
+        # Canonical: a Debian version's characters (: + ~ . -) stand as
+        # they are, as packageurl's own libraries write them.
+        return f"pkg:deb/debian/{self.source}@{self.version}?arch=source"
 
 
 class Copyright:

@@ -28,7 +28,8 @@
 #   for another processor, Node for WASI);
 # - the .zip holds hello-world.exe and the same documents in one folder,
 #   and hello-world.exe writes its 15 bytes under Wine;
-# - every SBOM passes the strict CycloneDX 1.5 validator, and
+# - every SBOM passes the strict CycloneDX 1.5 validator (and its purls
+#   and licence expressions parse, tests/sbom/validate.mjs), and
 #   tests/release_contents.py checks it against its artifact: the hashes,
 #   the shared libraries the executable asks for, the notices, and that
 #   no program links glibc statically;
