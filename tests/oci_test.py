@@ -61,14 +61,14 @@ def fail(what):
 
 
 def static_programs(out, platforms):
-    """{architecture: (bin/hello-world bytes, variant, archive name)} of the static Linux
-    archives: those whose SBOM names nothing loaded from the system."""
+    """{platform: (bin/hello-world bytes, archive name)} of the static Linux
+    archives, those whose SBOM names nothing loaded from the system, by
+    their platform as architecture[/variant] (arm/v5 and arm/v7 are two)."""
     programs = {}
     for line in open(platforms, encoding="utf-8"):
         if not line.strip():
             continue
         name, platform = line.split()
-        architecture, _, variant = platform.partition("/")
         archive = os.path.join(out, name)
         sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
         if any(p["value"] == "dynamic" for c in sbom["components"]
@@ -76,7 +76,7 @@ def static_programs(out, platforms):
             continue
         with tarfile.open(archive) as tar:
             member = next(m for m in tar.getmembers() if m.name.endswith("/bin/hello-world"))
-            programs[architecture] = (tar.extractfile(member).read(), variant or None, name)
+            programs[platform] = (tar.extractfile(member).read(), name)
     return programs
 
 
@@ -89,7 +89,7 @@ def check_sbom(out, archive, programs):
         fail("the image's SBOM does not give the image's SHA-256")
     found = {c["bom-ref"]: c for c in sbom["components"]}
     archives_components = 0
-    for architecture, (program, _, name) in sorted(programs.items()):
+    for platform, (program, name) in sorted(programs.items()):
         own = json.load(open(os.path.join(out, name + ".cdx.json"), encoding="utf-8"))
         archives_components += len(own["components"])
         expected = {f"{name}/{c['bom-ref']}": c for c in own["components"]}
@@ -98,7 +98,7 @@ def check_sbom(out, archive, programs):
             fail(f"the image's SBOM does not hold {name}'s components")
         digest = [{"alg": "SHA-256", "content": hashlib.sha256(program).hexdigest()}]
         if found.get(f"{name}/hello-world", {}).get("hashes") != digest:
-            fail(f"the image's SBOM does not give the {architecture} program's SHA-256")
+            fail(f"the image's SBOM does not give the {platform} program's SHA-256")
     if len(found) != archives_components:
         fail("the image's SBOM holds components that no archive's has")
 
@@ -147,8 +147,13 @@ def check_layer(data, program, created):
     return tar_bytes
 
 
+def short(platform):
+    """An OCI platform as architecture[/variant]."""
+    return "/".join(filter(None, (platform.get("architecture"), platform.get("variant"))))
+
+
 def walk(layout, version, programs):
-    """Checks the layout; returns {architecture: layer tar bytes}."""
+    """Checks the layout; returns {platform: layer tar bytes}."""
     if json.load(open(os.path.join(layout, "oci-layout"))) != {"imageLayoutVersion": "1.0.0"}:
         fail("oci-layout is not version 1.0.0")
     top = json.load(open(os.path.join(layout, "index.json")))
@@ -173,31 +178,30 @@ def walk(layout, version, programs):
              f"{len(index.get('manifests', []))}")
     for entry in index.get("manifests", []):
         platform = entry.get("platform", {})
-        architecture = platform.get("architecture")
+        architecture, name = platform.get("architecture"), short(platform)
         manifest = json.loads(blob(layout, entry))
         config = json.loads(blob(layout, manifest["config"]))
         if entry.get("mediaType") != MANIFEST or len(manifest.get("layers", [])) != 1:
-            fail(f"{architecture}: not an image manifest with one layer")
+            fail(f"{name}: not an image manifest with one layer")
             continue
-        variant = programs.get(architecture, (None, None))[1]
         if platform.get("os") != "linux" or config.get("os") != "linux" or \
-                config.get("architecture") != architecture or platform.get("variant") != variant:
-            fail(f"{architecture}: platform {platform}, config os {config.get('os')} and "
-                 f"architecture {config.get('architecture')}")
+                config.get("architecture") != architecture or \
+                config.get("variant") != platform.get("variant"):
+            fail(f"{name}: platform {platform}, config os {config.get('os')}, architecture "
+                 f"{config.get('architecture')} and variant {config.get('variant')}")
         if config.get("config", {}).get("Entrypoint") != ["/hello-world"]:
-            fail(f"{architecture}: the entrypoint is {config.get('config')}")
+            fail(f"{name}: the entrypoint is {config.get('config')}")
         if "history" in config or config.get("config", {}).get("Labels"):
-            fail(f"{architecture}: the config has history or labels")
-        if architecture not in programs:
-            fail(f"an image for {architecture}, which has no static program")
+            fail(f"{name}: the config has history or labels")
+        if name not in programs:
+            fail(f"an image for {name}, which has no static program")
             continue
-        tar_bytes = check_layer(blob(layout, manifest["layers"][0]), programs[architecture][0],
-                                epoch)
+        tar_bytes = check_layer(blob(layout, manifest["layers"][0]), programs[name][0], epoch)
         if config.get("rootfs", {}).get("diff_ids") != [
                 "sha256:" + hashlib.sha256(tar_bytes).hexdigest()]:
-            fail(f"{architecture}: the diff_id is not the layer's digest")
-        layers[architecture] = tar_bytes
-        tag = "-".join(filter(None, (architecture, platform.get("variant"))))
+            fail(f"{name}: the diff_id is not the layer's digest")
+        layers[name] = tar_bytes
+        tag = name.replace("/", "-")
         expected = {"Config": path_of(manifest["config"]), "Layers": [path_of(
             manifest["layers"][0])], "RepoTags": [f"{NAME}:{version}-{tag}"]}
         if expected not in docker:
@@ -271,18 +275,22 @@ def check_podman(archive, version):
 
 def check_with_tools(layout, archive, version, layers):
     reference = f"oci:{layout}:{version}"
-    for architecture in layers:
-        inspected = run(["skopeo", "inspect", "--override-arch", architecture, reference])
-        config = run(["skopeo", "inspect", "--config", "--override-arch", architecture,
-                      reference])
+    for name in layers:
+        architecture, _, variant = name.partition("/")
+        chosen = ["--override-arch", architecture] + (
+            ["--override-variant", variant] if variant else [])
+        inspected = run(["skopeo", "inspect", *chosen, reference])
+        config = run(["skopeo", "inspect", "--config", *chosen, reference])
         if inspected.returncode or config.returncode:
-            fail(f"skopeo inspect {architecture}: {inspected.stderr + config.stderr}")
+            fail(f"skopeo inspect {name}: {inspected.stderr + config.stderr}")
             continue
-        seen = json.loads(inspected.stdout)
-        entrypoint = json.loads(config.stdout)["config"].get("Entrypoint")
-        expected = ("linux", architecture, ["/hello-world"])
-        if (seen["Os"], seen["Architecture"], entrypoint) != expected:
-            fail(f"skopeo sees {seen['Os']}/{seen['Architecture']}, {entrypoint}")
+        # skopeo 1.9 names no variant in its inspect output: the config does.
+        seen, chose = json.loads(inspected.stdout), json.loads(config.stdout)
+        entrypoint = chose["config"].get("Entrypoint")
+        expected = ("linux", architecture, variant or None, ["/hello-world"])
+        if (seen["Os"], seen["Architecture"], chose.get("variant"), entrypoint) != expected:
+            fail(f"skopeo sees {seen['Os']}/{seen['Architecture']}/{chose.get('variant')}, "
+                 f"{entrypoint}")
     check_docker_names(layout, archive, version)
     if os.geteuid() != 0:
         print("crun and podman left out: they need root")
