@@ -26,6 +26,17 @@ else()
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     set(CPACK_GENERATOR TGZ)
 endif()
+# The C library the program uses: every toolchain file names it, and a
+# native build uses the machine's own. The release decides from it (and
+# from the link) which packages a build's program may go into.
+set(c_libraries glibc musl msvcrt wasi-libc)
+if(NOT DEFINED HELLO_C_LIBRARY AND NOT CMAKE_CROSSCOMPILING)
+    set(HELLO_C_LIBRARY glibc)
+endif()
+if(NOT HELLO_C_LIBRARY IN_LIST c_libraries)
+    message(FATAL_ERROR "hello-world: ${CMAKE_TOOLCHAIN_FILE} names no C library: set "
+        "HELLO_C_LIBRARY to one of ${c_libraries}, not '${HELLO_C_LIBRARY}'")
+endif()
 # A cross toolchain file names the archive and the Debian architecture; a
 # native build takes them from the machine.
 if(NOT DEFINED HELLO_ARCHIVE)
@@ -39,12 +50,13 @@ endif()
 set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-${HELLO_ARCHIVE})
 # What packaging/release.sh needs to know of this build: the Debian
 # architecture to build a .deb for (none for Windows), the emulator that
-# runs the program here, and what the static programs' toolchain files
-# name: the platform in the container image, the RPM's architecture and
-# the Arch Linux package's.
+# runs the program here, its C library and link, and what the static
+# programs' toolchain files name: the platform in the container image, the
+# RPM's architecture and the Arch Linux package's.
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release-target.txt CONTENT "archive=\
 ${CPACK_PACKAGE_FILE_NAME}\ndebian-arch=${HELLO_DEBIAN_ARCH}\n\
 emulator=$<JOIN:$<TARGET_PROPERTY:hello-world,CROSSCOMPILING_EMULATOR>, >\n\
+c-library=${HELLO_C_LIBRARY}\nlink=${HELLO_LINK}\n\
 oci-platform=${HELLO_OCI_PLATFORM}\nrpm-arch=${HELLO_RPM_ARCH}\n\
 pacman-arch=${HELLO_PACMAN_ARCH}\n")
 install(FILES README.md LICENSE NEWS.md DESTINATION ${docdir})

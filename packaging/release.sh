@@ -129,13 +129,15 @@ ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
 
 # The archives, with CPack, one for each package preset. Each build says
 # in release-target.txt (cmake/packaging.cmake) what runs its program here,
-# for the checks, and which Debian, OCI, RPM and Arch architecture it is,
-# where it has one.
+# for the checks, its C library and link, and which Debian, OCI, RPM and
+# Arch architecture it is, where it has one. Only a static program on musl
+# needs nothing of the system, so only such a one may go into an RPM, an
+# Arch package or the image; and each archive comes from one preset.
 presets=$(cd "$src" && cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 architectures=()
 rpms=()
 pacman=()
-declare -A qemu
+declare -A qemu made_by
 : >"$work/emulators"
 : >"$work/platforms"
 for preset in $presets; do
@@ -143,6 +145,21 @@ for preset in $presets; do
         cat "$work/configure.log" >&2
         exit 1
     }
+    target=$src/build/$preset/release-target.txt
+    archive=$(sed -n 's/^archive=//p' "$target")
+    if [ -n "${made_by[$archive]:-}" ]; then
+        echo "$0: the package presets ${made_by[$archive]} and $preset both make $archive" >&2
+        exit 1
+    fi
+    made_by[$archive]=$preset
+    kind="$(sed -n 's/^c-library=//p' "$target") $(sed -n 's/^link=//p' "$target")"
+    for key in oci-platform rpm-arch pacman-arch; do
+        if [ "$kind" != "musl static-pie" ] && grep -q "^$key=." "$target"; then
+            echo "$0: $preset ($kind) names an $key, but only a static program on musl" \
+                "goes into an RPM, an Arch package or the image" >&2
+            exit 1
+        fi
+    done
 done
 for preset in $presets; do
     echo "::: $preset"

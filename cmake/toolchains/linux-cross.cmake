@@ -1,5 +1,6 @@
-# What the Linux cross toolchain files share. Each says what is the
-# target's own, and the rest is derived from it: HELLO_TRIPLE, the GNU
+# What the Linux cross toolchain files share: their programs use glibc
+# (HELLO_C_LIBRARY). Each says what is the target's own, and the rest is
+# derived from it: HELLO_TRIPLE, the GNU
 # target triple of Debian's cross compiler; HELLO_QEMU, the qemu-user
 # program that runs the target's executables; HELLO_DEBIAN_ARCH and
 # HELLO_ARCHIVE, the .deb's architecture and the archive's suffix (see
@@ -8,6 +9,7 @@
 # HELLO_MAX_PAGE_SIZE, the largest page its processor's kernels use, where
 # that is more than 4 KiB (cmake/linux-link.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
+set(HELLO_C_LIBRARY glibc)
 set(CMAKE_CXX_COMPILER ${HELLO_TRIPLE}-g++)
 # -L: where qemu finds the target's dynamic loader and shared libraries.
 # Where Debian's multiarch libc6:<arch> is installed, the loader looks in

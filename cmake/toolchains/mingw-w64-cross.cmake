@@ -1,9 +1,11 @@
-# What the Windows toolchain files share. Each sets HELLO_TRIPLE, the target
+# What the Windows toolchain files share: their programs use the system's
+# msvcrt.dll (HELLO_C_LIBRARY). Each sets HELLO_TRIPLE, the target
 # triple of Debian's MinGW-w64 cross compiler, CMAKE_SYSTEM_PROCESSOR,
 # HELLO_ARCHIVE, the release archive's suffix, and HELLO_WINE, the Wine
 # launcher that runs the program in its own process, so that its status and
 # a signal that ends it are the program's; Windows has no Debian package.
 set(CMAKE_SYSTEM_NAME Windows)
+set(HELLO_C_LIBRARY msvcrt)
 
 # The win32 thread model by name: ${HELLO_TRIPLE}-g++ is a Debian
 # alternative, and its posix model links winpthreads, whose imports need

@@ -2,6 +2,7 @@
 # and libc++ for wasm32; the tests run the module under Node's WASI.
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
+set(HELLO_C_LIBRARY wasi-libc)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)
 # The release archive's suffix; no Debian package.
 set(HELLO_ARCHIVE wasi)
