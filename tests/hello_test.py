@@ -471,6 +471,8 @@ def bytes_at_exit(command):
     emulator = under_qemu(command)
     if len(command) > 1 and not emulator:
         raise Skipped(f"gdb cannot reach the program through {command[0]}")
+    if not emulator and not os.path.exists("/proc/self/maps"):
+        raise Skipped("no /proc here, and gdb cannot run the program without it")
     program = command[-1]
     with tempfile.TemporaryDirectory() as tmp, contextlib.ExitStack() as case_over:
         out_path = os.path.join(tmp, "stdout")
