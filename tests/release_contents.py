@@ -32,6 +32,11 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
+# Debian's short licence names that SPDX spells otherwise: one table, the
+# one the SBOMs are written with.
+from components import SPDX as SPDX_OF  # noqa: E402
+
 
 def sha256(path):
     with open(path, "rb") as file:
@@ -56,9 +61,6 @@ def needed(executable):
     return set(re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic))
 
 
-# Debian's short names that SPDX spells otherwise.
-SPDX_OF = {"BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause", "Expat": "MIT",
-           "APACHE-2-LLVM-EXCEPTIONS": "Apache-2.0 WITH LLVM-exception"}
 LEGACY = " AND (NCSA OR MIT)"  # the LLVM runtimes' upstream legacy licence
 
 
