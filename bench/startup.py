@@ -46,7 +46,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
-LINE = b"Hello, World!\n"
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from promises import LINE  # noqa: E402  (what every row must print)
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 # The floors, by name: the command every other row is divided by.
 GLIBC, MUSL_X86_64, MUSL_I686 = "glibc", "musl-x86_64", "musl-i686"

@@ -28,9 +28,10 @@ import subprocess
 import sys
 import tempfile
 
+from promises import LINE
+
 ERRNOS = ("EIO", "ENOSPC", "EINTR", "EAGAIN", "ENOMEM", "EPERM", "EBADF")
 OUTPUTS = ("file", "/dev/full")
-LINE = b"Hello, World!\n"
 BOUND_S = 10  # a bound on a hung program, not a timing
 CALL = re.compile(r"^\d+ +([a-z_0-9]+)\(")
 

@@ -33,8 +33,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Optional
 
 import traits as vocabulary
-
-GREETING = b"Hello, World!"
+from promises import GREETING, REPORT
 BOUND_S = 10  # a bound on a hung program, not a timing
 
 
@@ -610,7 +609,7 @@ def judge(case, command, traits, fixtures):
         check(status == 0, "exit status 0", status)
     elif isinstance(expect, WriteError):
         reason = errno_texts(command, fixtures).get(expect.reason, expect.reason)
-        diagnostic = b"hello-world: write error: " + reason.encode() + eol
+        diagnostic = REPORT + b": " + reason.encode() + eol
         check(err == diagnostic, f"standard error {diagnostic!r}", err)
         check(status == 1, "exit status 1", status)
     elif isinstance(expect, KilledBy):

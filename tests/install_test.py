@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+from promises import LINE
+
 PREFIX = "/opt/hello-world"
 COMPONENT = "Unspecified"
 
@@ -42,7 +44,7 @@ def main(cmake, build_dir, config):
 
         program = os.path.join(root, "bin", "hello-world")
         done = subprocess.run([program], capture_output=True, timeout=10)
-        if (done.returncode, done.stdout, done.stderr) != (0, b"Hello, World!\n", b""):
+        if (done.returncode, done.stdout, done.stderr) != (0, LINE, b""):
             raise Failed(f"the installed program gave {done!r}")
         sections = subprocess.run(["readelf", "--section-headers", program],
                                   capture_output=True, text=True, check=True).stdout

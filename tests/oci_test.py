@@ -48,9 +48,10 @@ import sys
 import tarfile
 import tempfile
 
+from promises import LINE, REPORT
+
 INDEX = "application/vnd.oci.image.index.v1+json"
 MANIFEST = "application/vnd.oci.image.manifest.v1+json"
-GREETING = b"Hello, World!\n"
 NAME = "localhost/hello-world"
 failures = []
 
@@ -268,7 +269,7 @@ def check_podman(archive, version):
     if ran.returncode == 126 and refused:
         print(f"{shlex.join(lines[1])}: this machine lets no container start "
               f"({ran.stderr.decode().strip()}); crun ran the image above")
-    elif (ran.returncode, ran.stdout) != (0, GREETING):
+    elif (ran.returncode, ran.stdout) != (0, LINE):
         fail(f"{shlex.join(lines[1])}: status {ran.returncode}, {ran.stdout + ran.stderr}")
     run(["podman", "rmi", f"{NAME}:{version}"])
 
@@ -309,10 +310,9 @@ def check_with_tools(layout, archive, version, layers):
         # its own without the cgroup v2 mount, and with no cgroup manager.
         crun = ("umount /sys/fs/cgroup/unified 2>/dev/null; "
                 "exec crun --cgroup-manager=disabled run --bundle \"$1\" \"$2\"")
-        for name, stdout, expect in (("plain", subprocess.PIPE, (0, GREETING, b"")),
-                                     ("full", open("/dev/full", "wb"), (1, None, (
-                                         b"hello-world: write error: No space left on "
-                                         b"device\n")))):
+        full = (1, None, REPORT + b": No space left on device\n")
+        for name, stdout, expect in (("plain", subprocess.PIPE, (0, LINE, b"")),
+                                     ("full", open("/dev/full", "wb"), full)):
             done = subprocess.run(["unshare", "-m", "sh", "-c", crun, "sh", bundle,
                                    f"hello-world-test-{os.getpid()}-{name}"],
                                   stdin=subprocess.DEVNULL, stdout=stdout,
