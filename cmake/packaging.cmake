@@ -27,10 +27,12 @@ else()
     set(CPACK_GENERATOR TGZ)
 endif()
 # The C library the program uses: every toolchain file names it, and a
-# native build uses the machine's own. The release decides from it (and
-# from the link) which packages a build's program may go into.
+# build without one (a native build, or Debian's own cross build of the
+# .deb, which sets the target without a toolchain file) uses the system's
+# glibc. The release decides from it (and from the link) which packages a
+# build's program may go into.
 set(c_libraries glibc musl msvcrt wasi-libc)
-if(NOT DEFINED HELLO_C_LIBRARY AND NOT CMAKE_CROSSCOMPILING)
+if(NOT DEFINED HELLO_C_LIBRARY AND NOT CMAKE_TOOLCHAIN_FILE AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(HELLO_C_LIBRARY glibc)
 endif()
 if(NOT HELLO_C_LIBRARY IN_LIST c_libraries)
