@@ -35,7 +35,9 @@
 #   no program links glibc statically;
 # - the source archive builds, and the program it builds prints the line;
 # - tests/oci_test.py checks the container image and its SBOM, and runs it
-#   as root.
+#   as root;
+# - tests/readme_lists_test.py holds the README's install table, image
+#   platforms and Docker tags against the release's files and image.
 #
 # A user other than root installs the packages in a user namespace of its
 # own, as root there.
@@ -298,6 +300,10 @@ fi
 
 echo "::: $version-oci.tar"
 python3 "$tests/oci_test.py" "$out" "${version#hello-world-}" "$3" || fail "the container image"
+
+echo "::: the README's lists"
+python3 "$tests/readme_lists_test.py" "$out" "${version#hello-world-}" "$3" ||
+    fail "the README's lists"
 
 if [ "$failed" -ne 0 ]; then
     echo "the release in $out fails its checks" >&2
