@@ -57,9 +57,10 @@ INSTRUCTION_TARGET = 125_000
 # machine (15 cores, Linux 6.18), where two full runs gave 1.381-1.400 and
 # 29.5 for the default and 1.147-1.157 and 27.0 for clang-libcxx: those
 # targets keep them no worse, with a margin beyond that swing. A figure
-# holds for the processor it was measured on. The musl programs' (1.37
-# and 15.8, 1.24 and 13.8 there) are what laying out their start-up as
-# the glibc builds' is laid out should meet; they are not met yet.
+# holds for the processor it was measured on. The musl programs' were set
+# before their start-up was laid out (then 1.37 and 15.8, 1.24 and 13.8
+# there); laid out, they gave 1.255-1.266 and 8.8, 1.131-1.157 and 7.8:
+# x86-64 does not meet its time (HACKING.md says why).
 TARGETS = {
     "default": (GLIBC, 1.45, 30),
     "clang-libcxx": (GLIBC, 1.20, 28),

@@ -1,33 +1,54 @@
-# Start-up layout: on the builds it was made for, the static PIE links with a
-# script from cmake/layout/ that gathers the code and data start-up touches
-# beside .text, .rodata, .data and .bss, on the fewest pages
-# (tools/startup-layout.py writes it). Elsewhere the program links as before.
-# The probe link is linux-link.cmake's.
+# Start-up layout: on the builds it was made for, the static PIE puts the code
+# and data start-up touches at the head of .text, .rodata, .data and .bss, on
+# the fewest pages (tools/startup-layout.py writes the layouts in cmake/layout/).
+# Elsewhere the program links as before. The probe link is linux-link.cmake's.
+#
+# - glibc (GNU ld): a script that gathers the input sections beside the
+#   default script's own.
+# - musl (lld): a symbol order, .init and .fini before .text, each segment
+#   on pages of its own (RELRO then starts on a page and spans one page
+#   fewer) and .dynamic, which only start-up reads, read-only.
 include(CheckCXXSourceCompiles)
 include(CMakePushCheckState)
 
-# The layouts name glibc's members: none for musl.
-if(NOT HELLO_STARTUP_LAYOUT OR NOT HELLO_LINK STREQUAL "static-pie"
-   OR NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" OR HELLO_C_LIBRARY STREQUAL "musl")
+if(NOT HELLO_STARTUP_LAYOUT OR NOT HELLO_LINK STREQUAL "static-pie")
     return()
 endif()
 
-if(HELLO_USES_LIBCXX)
-    set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libc++.ld)
-else()
-    set(layout ${CMAKE_CURRENT_LIST_DIR}/layout/x86_64-libstdc++.ld)
+set(layouts ${CMAKE_CURRENT_LIST_DIR}/layout)
+if(HELLO_C_LIBRARY STREQUAL "musl")
+    set(layout ${layouts}/${CMAKE_SYSTEM_PROCESSOR}-musl.order)
+    # A stale entry only loses its gain: lld need not warn of it.
+    set(layout_options -Wl,--symbol-ordering-file=${layout} -Wl,--no-warn-symbol-ordering
+        -Wl,-T,${layouts}/musl-init-fini.ld -Wl,-z,separate-loadable-segments
+        -Wl,-z,rodynamic)
+    set(layout_files ${layout} ${layouts}/musl-init-fini.ld)
+    set(layout_trait startup-order)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND HELLO_USES_LIBCXX)
+    set(layout ${layouts}/x86_64-libc++.ld)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(layout ${layouts}/x86_64-libstdc++.ld)
 endif()
+if(NOT DEFINED layout OR NOT EXISTS ${layout})
+    return()
+endif()
+if(NOT DEFINED layout_options)
+    set(layout_options -Wl,-T,${layout})
+    set(layout_files ${layout})
+    set(layout_trait startup-layout)
+endif()
+
 cmake_push_check_state(RESET)
 set(CMAKE_REQUIRED_QUIET ON)
-# The linker must take the script as it is: a linker that is not GNU ld, or
-# one that warns about it, links without.
+# The linker must take the layout as it is: a linker that is not the one it
+# was written for, or one that warns about it, links without.
 set(CMAKE_REQUIRED_FLAGS -fPIE)
-set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options} -Wl,-T,${layout})
+set(CMAKE_REQUIRED_LINK_OPTIONS ${static_pie_options} ${layout_options})
 check_cxx_source_compiles("${probe_source}" HELLO_CAN_USE_STARTUP_LAYOUT FAIL_REGEX "warning")
 cmake_pop_check_state()
 
 if(HELLO_CAN_USE_STARTUP_LAYOUT)
-    target_link_options(hello-world PRIVATE -Wl,-T,${layout})
-    set_property(TARGET hello-world APPEND PROPERTY LINK_DEPENDS ${layout})
-    list(APPEND HELLO_TRAITS startup-layout)
+    target_link_options(hello-world PRIVATE ${layout_options})
+    set_property(TARGET hello-world APPEND PROPERTY LINK_DEPENDS ${layout_files})
+    list(APPEND HELLO_TRAITS ${layout_trait})
 endif()

@@ -294,6 +294,37 @@ def elf_startup_layout(path):
                      f".text.hello_startup: {', '.join(outside)}")
 
 
+# Functions that every musl program's start-up runs, from its start to its
+# exit, and the span at the head of .text they must lie in: the code one
+# run touches is some 25 kB.
+MUSL_START_UP = ("_start", "_start_c", "__libc_start_main", "__init_libc", "main", "fwrite",
+                 "__stdio_write", "exit")
+MUSL_START_UP_SPAN = 32 * 1024
+
+
+def elf_startup_order(path):
+    """The start-up order took: .init and .fini lie before .text, and the
+    functions start-up runs at its head."""
+    sections = {name: (int(address, 16), int(size, 16)) for name, address, size in re.findall(
+        r"\s(\.\w+)\s+PROGBITS\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)",
+        readelf("--section-headers", path))}
+    if ".text" not in sections:
+        raise Failed("no .text section")
+    start = sections[".text"][0]
+    for name in (".init", ".fini"):
+        if name in sections and sections[name][0] > start:
+            raise Failed(f"{name} at {sections[name][0]:#x}, after .text ({start:#x})")
+    symbols = dict((name, int(address, 16)) for address, name in re.findall(
+        r"^\s*\d+:\s+([0-9a-f]+)\s+\d+\s+(?:FUNC|NOTYPE)\s.*\s(\S+)$",
+        readelf("--symbols", path), re.M))
+    for name in MUSL_START_UP:
+        if name not in symbols:
+            raise Failed(f"no symbol {name}")
+        if not start <= symbols[name] < start + MUSL_START_UP_SPAN:
+            raise Failed(f"{name} at {symbols[name]:#x}, not in the first "
+                         f"{MUSL_START_UP_SPAN:,} bytes of .text ({start:#x})")
+
+
 # The optional header up to DllCharacteristics: PE32+ has no BaseOfData and
 # an 8-byte ImageBase, so the fields after them lie one place earlier.
 OPTIONAL_HEADERS = {0x10B: ("PE32", "<HBBIIIIIIIIIHHHHHHIIIIHH", 0),
@@ -579,6 +610,7 @@ CHECKS = [
     ("elf-cet-landing-pads", elf_cet_landing_pads, ELF | {"hardened", "x86"}),
     ("elf-pointer-authentication", elf_pointer_authentication, ELF | {"hardened", "aarch64"}),
     ("elf-startup-layout", elf_startup_layout, ELF | {"startup-layout"}),
+    ("elf-startup-order", elf_startup_order, ELF | {"startup-order"}),
     ("elf-armv5te", elf_armv5te, ELF | {"armv5"}),
     ("pe-console", pe_console, PE),
     ("pe-system-dlls-only", pe_system_dlls_only, PE),

@@ -24,7 +24,8 @@ TRAITS = {
     "pie": "linked as a PIE that the system's loader starts",
     "static-cxx-runtime": "the C++ runtime and libgcc linked in, the C library shared",
     "dt-relr": "relative relocations packed into DT_RELR",
-    "startup-layout": "linked with the start-up layout",
+    "startup-layout": "linked with the start-up layout's script (glibc, GNU ld)",
+    "startup-order": "linked with the start-up layout's symbol order (musl, lld)",
     "hardened": "built with the compiler's and linker's hardening",
     "fortify": "built with _FORTIFY_SOURCE where the C library's headers check what the "
                "program calls (glibc with GCC; not musl, wasi-libc or MinGW's, nor clang)",

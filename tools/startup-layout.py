@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the start-up layout: a GNU ld script that puts the input sections
-one run of hello-world touches together, beside .text, .rodata, .data and .bss.
+"""Writes the start-up layout: what puts the input sections one run of
+hello-world touches together, at the head of their output sections.
 
     tools/startup-layout.py PRESET OUTPUT
 
@@ -17,11 +17,15 @@ it once more with a link map, and runs it twice:
 
 Each address is mapped through the link map to the input section that holds
 it, and OUTPUT lists those sections in the order the run first touched them,
-as archive:member(section) patterns. The build links with OUTPUT through
--T, where INSERT adds its sections to the default script's own, so
-an entry that no longer matches anything is harmless: it only loses its gain.
-Regenerate after a new compiler, C or C++ library (HACKING.md says how).
-Needs cmake, gdb and valgrind.
+For a glibc build (GNU ld), OUTPUT is a linker script that lists those
+sections as archive:member(section) patterns; the build links with it
+through -T, where INSERT adds its sections to the default script's own.
+For a musl build (lld), OUTPUT is a symbol ordering file: one symbol of
+each of those sections, in the same order, which lld puts first in each
+output section (cmake/startup-layout.cmake adds what else that build
+links with). Either way an entry that no longer matches anything is
+harmless: it only loses its gain. Regenerate after a new compiler, C or
+C++ library (HACKING.md says how). Needs cmake, gdb and valgrind.
 """
 
 import bisect
@@ -77,7 +81,7 @@ with open({out!r}, "w") as out:
 
 def build(preset, tmp):
     """Builds PRESET in TMP without a layout, relinks it with a map; returns
-    (program, map path)."""
+    (program, map path, C library)."""
     build_dir = os.path.join(tmp, "build")
     subprocess.run(["cmake", "-S", ROOT, "--preset", preset, "-B", build_dir,
                     "-DHELLO_STARTUP_LAYOUT=OFF", "-DBUILD_TESTING=OFF"],
@@ -86,8 +90,13 @@ def build(preset, tmp):
     with open(os.path.join(build_dir, "CMakeFiles", "hello-world.dir", "link.txt")) as f:
         link = shlex.split(f.read())
     link_map = os.path.join(tmp, "hello-world.map")
-    subprocess.run(link + [f"-Wl,-Map={link_map}"], cwd=build_dir, check=True)
-    return os.path.join(build_dir, "hello-world"), link_map
+    # lld writes C++ names demangled unless told not to; the order names
+    # symbols as the objects do.
+    subprocess.run(link + [f"-Wl,-Map={link_map}", "-Wl,--no-demangle"], cwd=build_dir,
+                   check=True)
+    with open(os.path.join(build_dir, "release-target.txt")) as f:
+        library = re.search(r"^c-library=(\S+)$", f.read(), re.M).group(1)
+    return os.path.join(build_dir, "hello-world"), link_map, library
 
 
 def input_sections(link_map):
@@ -127,6 +136,31 @@ def input_sections(link_map):
     return sections
 
 
+def lld_input_sections(link_map):
+    """The input sections of an lld link map that hold a symbol:
+    sorted [(start, end, output section, input section, symbols)]."""
+    sections = []
+    output = None
+    with open(link_map) as f:
+        lines = f.read().splitlines()[1:]
+    for line in lines:
+        # VMA, LMA, size, alignment, then Out, In or Symbol, each indented 8
+        # more than the one before.
+        entry = re.match(r"^\s*([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+ ( *)(\S.*)$", line)
+        if not entry:
+            continue
+        address, size, indent, name = entry.groups()
+        depth = len(indent) // 8
+        if depth == 0:
+            output = name
+        elif depth == 1:
+            start = int(address, 16)
+            sections.append([start, start + int(size, 16), output, name, []])
+        elif sections:
+            sections[-1][4].append(name)
+    return sorted(tuple(s) for s in sections if s[1] > s[0] and s[4])
+
+
 def entry_point(program):
     header = subprocess.run(["readelf", "--file-header", program], check=True,
                             capture_output=True, text=True).stdout
@@ -155,8 +189,12 @@ def data_trace(program, tmp):
     """Addresses of the loads and stores one run under lackey makes, in order,
     relative to the image's base."""
     log = os.path.join(tmp, "lackey")
+    # Without its debug information, which valgrind 3.19 cannot read from
+    # clang's DWARF 5; the addresses stay as they are.
+    bare = os.path.join(tmp, "hello-world.bare")
+    subprocess.run(["objcopy", "--strip-debug", program, bare], check=True)
     subprocess.run(["valgrind", "--tool=lackey", "--trace-mem=yes", f"--log-file={log}",
-                    program], env=ENV, check=True, stdout=subprocess.DEVNULL)
+                    bare], env=ENV, check=True, stdout=subprocess.DEVNULL)
     base, addresses = None, []
     with open(log) as f:
         for line in f:
@@ -208,6 +246,33 @@ def summary(entries):
     return f"{len(entries)} input sections, {sum(s[1] - s[0] for s in entries):,} bytes"
 
 
+def symbol_order(preset, touched, sections):
+    """A symbol ordering file: for each of TOUCHED, a symbol that no other
+    section defines. lld moves every section that defines a symbol it is
+    given, and static objects share names (musl has several a "buf" of a
+    kilobyte): a section whose every symbol is shared comes last, with the
+    symbol the fewest others define, so the others it brings come after
+    what was touched."""
+    defined = {}
+    for section in sections:
+        for name in set(section[4]):
+            defined[name] = defined.get(name, 0) + 1
+    lines = [f"# Start-up order for the {preset} build, written by",
+             "# tools/startup-layout.py: one symbol of each input section that one run",
+             "# touched, in the order it first touched them. Regenerate, do not edit.",
+             f"# {summary(touched)}"]
+    unique, shared = [], []
+    for _, _, _, _, names in touched:
+        name = min(names, key=lambda name: (defined[name], names.index(name)))
+        (unique if defined[name] == 1 else shared).append(name)
+    written = set()
+    for name in unique + shared:
+        if name not in written:
+            written.add(name)
+            lines.append(name)
+    return "\n".join(lines) + "\n"
+
+
 def script(preset, touched):
     lines = [f"/* Start-up layout for the {preset} build, written by",
              "   tools/startup-layout.py: the input sections that one run touched,",
@@ -239,12 +304,13 @@ def main(argv):
         sys.exit(__doc__)
     preset, output = argv
     with tempfile.TemporaryDirectory() as tmp:
-        program, link_map = build(preset, tmp)
-        sections = input_sections(link_map)
+        program, link_map, library = build(preset, tmp)
+        musl = library == "musl"
+        sections = lld_input_sections(link_map) if musl else input_sections(link_map)
         touched = first_touched(sections, code_trace(program, tmp) + data_trace(program, tmp))
     with open(output, "w") as f:
-        f.write(script(preset, touched))
-    for out in ORDERED:
+        f.write(symbol_order(preset, touched, sections) if musl else script(preset, touched))
+    for out in sorted({s[2] for s in touched}) if musl else ORDERED:
         print(f"{out}: {summary([s for s in touched if s[2] == out])}")
 
 
