@@ -18,6 +18,7 @@ int main()
 {
     print("EAGAIN", EAGAIN);
     print("EBADF", EBADF);
+    print("ECONNREFUSED", ECONNREFUSED);
     print("EFBIG", EFBIG);
     print("EINVAL", EINVAL);
     print("EIO", EIO);

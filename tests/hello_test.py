@@ -23,6 +23,7 @@ import resource
 import shlex
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -144,6 +145,15 @@ def reader_gone(setting):
     return Stream(setting.hold(write_end))
 
 
+def peer_gone(kind):
+    """An AF_UNIX socket of KIND whose peer has been closed."""
+    def setup(setting):
+        ours, peer = socket.socketpair(socket.AF_UNIX, kind)
+        peer.close()
+        return Stream(setting.hold(ours.detach()))
+    return setup
+
+
 def stdin_open_pipe(setting):
     read_end, write_end = os.pipe()
     setting.hold(write_end)  # never written, and open until the program has ended
@@ -169,6 +179,8 @@ STDOUT_SETUPS = {
     "closed": closed(1),
     "full": lambda setting: Stream(setting.hold(os.open("/dev/full", os.O_WRONLY))),
     "reader-gone": reader_gone,
+    "seqpacket-peer-gone": peer_gone(socket.SOCK_SEQPACKET),
+    "datagram-peer-gone": peer_gone(socket.SOCK_DGRAM),
     "protected-pipe": stdout_protected_pipe,
 }
 
@@ -181,6 +193,7 @@ class Case:
     stdin: str = "null"  # a name in STDIN_SETUPS
     stdout: str = "pipe"  # a name in STDOUT_SETUPS
     ignore: Optional[int] = None  # a signal the program starts with ignored
+    block: Optional[int] = None  # a signal the program starts with blocked
     file_size_limit: Optional[int] = None  # RLIMIT_FSIZE, in bytes
     close_fails: Optional[str] = None  # errno (name or number) that close(2) of stdout returns
     low_memory: bool = False  # the C library's malloc can get no memory at all
@@ -246,6 +259,16 @@ CASES = [
          expect=WriteError("EPIPE"), needs=POSIX),
     Case("failure.reader-gone-sigpipe-default", stdout="reader-gone",
          expect=KilledBy(signal.SIGPIPE), needs=POSIX),
+    # A blocked signal stays pending, as a container's first process may
+    # have it, and the write fails as if it were ignored.
+    Case("failure.reader-gone-sigpipe-blocked", stdout="reader-gone", block=signal.SIGPIPE,
+         expect=WriteError("EPIPE"), needs=POSIX),
+    # A seqpacket socket's send raises no SIGPIPE when its peer has gone;
+    # a datagram socket's has no one to send to.
+    Case("failure.seqpacket-peer-gone", stdout="seqpacket-peer-gone",
+         expect=WriteError("EPIPE"), needs=POSIX),
+    Case("failure.datagram-peer-gone", stdout="datagram-peer-gone",
+         expect=WriteError("ECONNREFUSED"), needs=POSIX),
     # A terminal whose other side has gone (EIO), and one whose output is
     # stopped while the program may not wait (EAGAIN): glibc's stdio reports
     # these flushes of a line-buffered stream only in its error indicator.
@@ -259,6 +282,8 @@ CASES = [
          expect=KilledBy(signal.SIGXFSZ), needs=POSIX),
     Case("failure.file-size-limit-sigxfsz-ignored", stdout="file", file_size_limit=0,
          ignore=signal.SIGXFSZ, expect=WriteError("EFBIG"), needs=POSIX),
+    Case("failure.file-size-limit-sigxfsz-blocked", stdout="file", file_size_limit=0,
+         block=signal.SIGXFSZ, expect=WriteError("EFBIG"), needs=POSIX),
     # Under Wine the signal ends the Wine process that is the program; its C
     # runtime reports EFBIG as EINVAL.
     Case("failure.file-size-limit-windows-sigxfsz-default", stdout="file", file_size_limit=0,
@@ -365,6 +390,8 @@ def run(case, command, windows, fixtures):
                     stream.in_child()
             if case.ignore:
                 signal.signal(case.ignore, signal.SIG_IGN)
+            if case.block:
+                signal.pthread_sigmask(signal.SIG_BLOCK, {case.block})
             if case.file_size_limit is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit,) * 2)
 
