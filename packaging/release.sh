@@ -25,8 +25,11 @@
 # THIRD-PARTY-NOTICES and licenses/, written from its link map by
 # packaging/components.py. SOURCEDIR, if given, receives the Debian source
 # tree the packages were built from (SOURCEDIR/hello-world), which
-# autopkgtest takes. The release is built from the commit's files alone
-# (uncommitted changes never ship), in a folder of its own. The version is
+# autopkgtest takes. The release is built from the commit's files alone, in
+# a folder of its own: a changed file stops it. It builds from a git clone
+# of its own or from the unpacked source tarball of a release, whose
+# packaging/source-record names the commit, its time and its files
+# (packaging/source.py); both give the same bytes. The version is
 # project(VERSION) in CMakeLists.txt, and debian/changelog must name the
 # same. Every time stamped into a file is the commit's (SOURCE_DATE_EPOCH,
 # unless the caller sets it), so two runs give the same bytes. The
@@ -44,7 +47,7 @@ fi
 # its toolchain file's, which CMake checks when it configures them all,
 # before any is built.
 missing=()
-for tool in git cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
+for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
     sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
@@ -56,24 +59,41 @@ if [ -e "$1" ] && [ -n "$(ls -A "$1")" ]; then
     echo "$0: $1 is not empty; a release goes into a folder of its own" >&2
     exit 1
 fi
-repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
+repo=$(cd "$(dirname "$0")/.." && pwd -P)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# What the release is made of: the commit checked out, where the script
+# lies in a git clone of its own, or else the record in an unpacked source
+# tarball of a release. A tree inside another clone is neither: git would
+# name the outer clone's commit.
+record=$work/source-record
+top=$(git -C "$repo" rev-parse --show-toplevel 2>/dev/null || true)
+if [ "$top" = "$repo" ]; then
+    python3 "$repo/packaging/source.py" record "$repo" "$record"
+elif [ -f "$repo/packaging/source-record" ]; then
+    cp "$repo/packaging/source-record" "$record"
+else
+    echo "$0: $repo is neither a git clone of its own (git's top level:" \
+        "${top:-none}) nor an unpacked source tarball of a release" \
+        "(no packaging/source-record)" >&2
+    exit 1
+fi
+commit=$(sed -n 's/^commit //p' "$record")
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(sed -n 's/^time //p' "$record")}
 # A zip stores local times; the locale is the tools' messages and sorting.
 # gettext reads LANGUAGE over any locale but C: readelf's "Name:" would come
 # out translated, and the checks that read it would fail.
 export TZ=UTC LC_ALL=C.UTF-8
 unset LANGUAGE
 umask 022
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 components=$repo/packaging/components.py
 
-# tree DIR: the commit's files in DIR/hello-world.
+# tree DIR: the commit's files in DIR/hello-world, with the record; a file
+# that is not the commit's stops the release.
 tree() {
-    mkdir -p "$1"
-    git -C "$repo" archive --prefix=hello-world/ HEAD | tar -x -C "$1"
+    python3 "$repo/packaging/source.py" tree "$record" "$repo" "$1/hello-world"
 }
 tree "$work/archives"
 src=$work/archives/hello-world
@@ -334,13 +354,13 @@ done
 # The container image of the static programs, from the archives just made.
 echo "::: hello-world-$version-oci.tar"
 python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar" \
-    --version "$version" --revision "$(git -C "$repo" rev-parse HEAD)" \
+    --version "$version" --revision "$commit" \
     --platforms "$work/platforms"
 
 # The program's source.
 echo "::: sources"
-git -C "$repo" archive --format=tar --prefix="hello-world-$version/" HEAD |
-    gzip -9n >"$out/hello-world-$version.tar.gz"
+python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$version/" \
+    "$out/hello-world-$version.tar.gz"
 
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"

@@ -5,10 +5,11 @@
 #
 #     tests/reproducible.sh [COMMIT]
 #
-# The two builds differ in all that must not matter: the path of the clone,
-# its history (a full clone and a shallow one), the umask, the time zone,
-# the locale (and gettext's LANGUAGE), the time of the build and, run as
-# root, the user and PATH.
+# The two builds differ in all that must not matter: the source (a git
+# clone of the commit, and the first one's source tarball, unpacked where
+# there is no git), its path, the umask, the time zone, the locale (and
+# gettext's LANGUAGE), the time of the build and, run as root, the user and
+# PATH.
 # The first takes the musl runtime that HELLO_MUSL_RUNTIME names, if any
 # (packaging/release.sh); the second always builds its own. Prints each
 # artifact's sha256; on a difference, says which file differs and, where
@@ -34,15 +35,10 @@ release_files() {
     cut -d' ' -f3 "$work/a/release/SHA256SUMS" | sed 's|^|release/|'
 }
 
-# build DIR [--depth 1]: clone the commit into DIR, build the shipped
-# presets there, stage their installs under DIR/stage and make a release in
-# DIR/release.
+# build DIR: build the shipped presets in the source tree DIR, stage their
+# installs under DIR/stage and make a release in DIR/release.
 build() {
     local dir=$1
-    shift
-    git clone --quiet --no-checkout "$@" "file://$repo" "$dir"
-    git -C "$dir" fetch --quiet "$@" origin "$commit"
-    git -C "$dir" checkout --quiet "$commit"
     for preset in default dynamic windows-x86; do
         cmake -S "$dir" --preset "$preset" -DBUILD_TESTING=OFF >/dev/null
         cmake --build "$dir/build/$preset" >/dev/null
@@ -55,44 +51,52 @@ build() {
     }
 }
 
+# The first build's source: a clone of the commit, and its source tarball,
+# as the release writes it, for the second.
+git clone --quiet --no-checkout "file://$repo" "$work/a"
+git -C "$work/a" fetch --quiet origin "$commit"
+git -C "$work/a" checkout --quiet "$commit"
+version=$(sed -n 's/^project(hello-world VERSION \([^ ]*\) .*/\1/p' "$work/a/CMakeLists.txt")
+source_tarball=$work/hello-world-$version.tar.gz
+python3 "$work/a/packaging/source.py" record "$work/a" "$work/source-record"
+python3 "$work/a/packaging/source.py" archive "$work/source-record" "$work/a" \
+    "hello-world-$version/" "$source_tarball"
+chmod 644 "$source_tarball"
+
 # Both at once, to halve the time, the second a second later at least, so
 # that anything stamped with the time shows. Run as root, the second runs
 # as another user (nobody), with Debian's default PATH for a user: the
 # release and its checks need no root and nothing from sbin, and the
 # builder's name and rights leave no mark.
 as_user=()
-mkdir -p "$work/one/two/three"
+mkdir -p "$work/one/two/three/b"
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
-    # The other user may not read the repository (a clone under /root):
-    # both builds clone the commit from a bare copy in the work folder.
-    git clone --quiet --bare --no-local "$repo" "$work/origin.git"
-    git -C "$work/origin.git" fetch --quiet "$repo" "$commit"
-    chmod -R a+rX "$work/origin.git"
-    repo=$work/origin.git
     mkdir "$work/home"
-    # git refuses a repository another user owns unless the user's own
-    # configuration names it safe (git drops GIT_CONFIG_* for the clone's
-    # other side).
-    printf '[safe]\n\tdirectory = %s\n' "$repo" >"$work/home/.gitconfig"
     chown -R nobody:nogroup "$work/one/two/three" "$work/home"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home"
         PATH=/usr/local/bin:/usr/bin:/bin)
 fi
 export -f build
-export repo commit
 (umask 022 && TZ=UTC LC_ALL=C build "$work/a") &
 first=$!
 sleep 1
+# shellcheck disable=SC2016 # the inner bash expands them
 (cd "$work" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=fr_FR.UTF-8 LANGUAGE=fr:de \
-    HELLO_MUSL_RUNTIME='' "${as_user[@]}" \
-    bash -c 'set -euo pipefail && build "$@"' build "$work/one/two/three/b" --depth 1) &
+    HELLO_MUSL_RUNTIME='' "${as_user[@]}" bash -c 'set -euo pipefail &&
+        tar -xzf "$2" --strip-components=1 -C "$1" && build "$1"' \
+    build "$work/one/two/three/b" "$source_tarball") &
 second=$!
 failed=0
 wait "$first" || failed=1
 wait "$second" || failed=1
 if [ "$failed" -ne 0 ]; then
     echo "a build of $commit failed" >&2
+    exit 1
+fi
+# The second release was built from the first's source tarball.
+if ! cmp -s "$source_tarball" "$work/a/release/hello-world-$version.tar.gz"; then
+    echo "the release's source tarball is not the one the second build was made from" >&2
     exit 1
 fi
 
