@@ -17,7 +17,8 @@ and fails if a file is missing or differs from the record: a release
 ships committed files only.
 
 archive writes the gzip-compressed tarball OUTPUT of RECORD's files in TREE
-(each checked against the record again) and of RECORD, each under PREFIX:
+(each checked against the record again) and of RECORD itself, as
+packaging/source-record, each under PREFIX:
 sorted, every time stamp the commit's, owned by root, the modes git
 records. The same record and files give the same bytes wherever they come
 from.
@@ -134,7 +135,7 @@ def archive(record_path, source, prefix, output):
             if name in folders:
                 tar.addfile(info(name + "/", tarfile.DIRTYPE, 0o755))
                 continue
-            with open(os.path.join(source, name), "rb") as f:
+            with open(record_path if name == RECORD else os.path.join(source, name), "rb") as f:
                 data = f.read()
             if name in digests and hashlib.sha256(data).hexdigest() != digests[name]:
                 sys.exit(f"source.py: {name} is not the file the source record names")
