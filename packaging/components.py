@@ -74,7 +74,7 @@ SPDX = {
     "Expat": "MIT",
     "APACHE-2-LLVM-EXCEPTIONS": "Apache-2.0 WITH LLVM-exception",
 }
-KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSD-3-Clause", "CC0-1.0", "ISC", "MIT", "NCSA",
+KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSL-1.0", "BSD-3-Clause", "CC0-1.0", "ISC", "MIT", "NCSA",
               "ZPL-2.1", "LGPL-2.1-or-later", "Apache-2.0 WITH LLVM-exception"}
 # What Debian's copyright file of the LLVM runtimes leaves out: their
 # upstream LICENSE.TXT gives code from before the relicensing also under the
@@ -82,6 +82,21 @@ KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSD-3-Clause", "CC0-1.0", "ISC", "M
 # those files from the source package (--upstream DIR).
 LEGACY = {("llvm-toolchain-14", top): "(NCSA OR MIT)"
           for top in ("libcxx", "libcxxabi", "compiler-rt")}
+# Where a source package's upstream licence file and its Debian copyright
+# file disagree, upstream's wins. musl's COPYRIGHT puts the whole of musl
+# under MIT, and lets the public headers and the start files (Debian's
+# public-domain paragraph, the one with crt/*) omit its notice; the
+# public-domain text that Debian's file keeps "has been removed" upstream.
+# (source, Debian's licence, a pattern of its paragraph):
+# (licence, the upstream file that says so, in the runtime's share/ as
+# <source>-<file>)
+UPSTREAM = {("musl", "public-domain", "crt/*"): ("MIT", "COPYRIGHT")}
+# Licences that source files give in their own headers beside the one the
+# copyright file names: libc++'s Ryu files are also under the Boost
+# Software License, which the runtime's share/ holds as
+# <source>-<licence>.txt, cut from the files themselves.
+# (source, pattern): licence
+IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0"}
 COMMON_LICENSES = "/usr/share/common-licenses"
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 
@@ -102,6 +117,12 @@ class Component:
     members: dict = field(default_factory=dict)
     texts: dict = field(default_factory=dict)  # LicenseRef-X: its text
     names: dict = field(default_factory=dict)  # an SPDX id: Debian's name for it
+    upstream: dict = field(default_factory=dict)  # source file: UPSTREAM's file for it
+
+    def members_licence(self, files):
+        """The licences of the members built from FILES."""
+        return " AND ".join(sorted({licence for source, licence in self.members.values()
+                                    if source in files}))
 
     @property
     def system(self):
@@ -161,10 +182,11 @@ class Copyright:
                 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/")
 
     def licence_of(self, source_file, tree):
-        """(path in the source tree, Debian's licence name) of a source file
-        recorded as built in TREE (the source folder, <source>-<upstream>),
-        or from a folder the copyright file names."""
-        found = None
+        """(path in the source tree, Debian's licence name, the patterns of
+        its paragraph) of a source file recorded as built in TREE (the
+        source folder, <source>-<upstream>), or from a folder the copyright
+        file names."""
+        found, found_patterns = None, []
         tops = {pattern.split("/")[0] for patterns, _ in self.paragraphs
                 for pattern in patterns if "/" in pattern}
         parts = [part for part in source_file.split("/") if part not in ("", ".")]
@@ -173,8 +195,8 @@ class Copyright:
         relative = "/".join(parts[start:])
         for patterns, licence in self.paragraphs:
             if any(fnmatch.fnmatchcase(relative, pattern) for pattern in patterns):
-                found = licence
-        return relative, found
+                found, found_patterns = licence, patterns
+        return relative, found, found_patterns
 
 
 def spdx(name, copyright, component):
@@ -217,8 +239,29 @@ def sources_in(path):
 
 def source_file_of(archive, member):
     """The source file an object was compiled from, as its debug
-    information records it, or None."""
-    return sources_in(archive).get(member)
+    information records it, or None. In a runtime that
+    tools/musl-runtime.sh built, a folder the build recorded unmapped (an
+    assembly file's, /mnt/src/musl/...) becomes the name it stands for,
+    as its share/FOLDERS says."""
+    recorded = sources_in(archive).get(member)
+    if recorded is None:
+        return None
+    root = runtime_root(archive)
+    folders = os.path.join(root, "share", "FOLDERS") if root else None
+    if folders and os.path.isfile(folders):
+        for line in open(folders, encoding="utf-8"):
+            folder, name = line.split()
+            if recorded.startswith(folder + "/"):
+                return name + recorded[len(folder):]
+    return recorded
+
+
+def runtime_root(path):
+    """The runtime folder (holding share/SOURCES) a file lies in, or None."""
+    root = os.path.dirname(os.path.realpath(path))
+    while root != "/" and not os.path.isfile(os.path.join(root, "share", "SOURCES")):
+        root = os.path.dirname(root)
+    return root if root != "/" else None
 
 
 def query(*command):
@@ -233,10 +276,8 @@ def package_of(path):
     file of a runtime that tools/musl-runtime.sh built from Debian's source
     packages, "runtime ROOT SOURCE VERSION" (tab-separated), as its
     share/SOURCES says."""
-    root = os.path.dirname(os.path.realpath(path))
-    while root != "/" and not os.path.isfile(os.path.join(root, "share", "SOURCES")):
-        root = os.path.dirname(root)
-    if root != "/":
+    root = runtime_root(path)
+    if root:
         relative = os.path.relpath(os.path.realpath(path), root)
         for line in open(os.path.join(root, "share", "SOURCES"), encoding="utf-8"):
             listed, source, version = line.split()
@@ -347,10 +388,20 @@ def read_member_licences(component, package, path, members):
     for member in members:
         source_file = source_file_of(path, member)
         upstream = re.sub(r"^[0-9]+:|-[^-]*$", "", component.version)
-        relative, name = copyright.licence_of(source_file or "", f"{component.source}-{upstream}")
+        relative, name, patterns = copyright.licence_of(source_file or "",
+                                                        f"{component.source}-{upstream}")
         if name is None:
             raise Failed(f"{copyright_of(package)} gives no licence for {relative}")
-        licence = spdx(name, copyright, component)
+        override = next((given for (source, debian, pattern), given in UPSTREAM.items()
+                         if (source, debian) == (component.source, name)
+                         and pattern in patterns), None)
+        if override and source_file:
+            licence, component.upstream[relative] = override
+        else:
+            licence = spdx(name, copyright, component)
+        for (source, pattern), also in IN_FILES.items():
+            if source == component.source and fnmatch.fnmatchcase(relative, pattern):
+                licence = f"{licence} AND {also}"
         legacy = LEGACY.get((component.source, relative.split("/")[0]))
         if legacy:
             licence = f"{licence} AND {legacy}"
@@ -419,6 +470,15 @@ def write_notices(map_path, executable, outdir, project, upstream):
                 sources = sorted({f if f != "-" else "(objects that record no source file)"
                                   for f, lic in part.members.values() if lic == licence})
                 lines += ["    " + line for line in wrap(f"{licence}: {', '.join(sources)}", 70)]
+        for cited in sorted(set(part.upstream.values())):
+            files = sorted(f for f, c in part.upstream.items() if c == cited)
+            lines += ["  " + line for line in wrap(
+                f"Where upstream's licence file and the copyright file disagree, upstream's "
+                f"holds: {', '.join(files)} are under "
+                f"{part.members_licence(files)}, as {part.source}'s {cited} says "
+                f"(licenses/{part.source}-{cited}).")]
+            shutil.copyfile(os.path.join(built_here(part), "share", f"{part.source}-{cited}"),
+                            os.path.join(licenses, f"{part.source}-{cited}"))
         for package in sorted(part.packages):
             source = copyright_of(package)
             shutil.copyfile(source, os.path.join(licenses, f"{part.name}.copyright"))
@@ -451,6 +511,10 @@ def copy_texts(part, licenses, upstream):
                 pass
             elif word in ("NCSA", "MIT") and any(s == part.source for s, _ in LEGACY):
                 pass  # in the upstream files below
+            elif (part.source, word) in {(s, w) for (s, _), w in IN_FILES.items()}:
+                shutil.copyfile(os.path.join(built_here(part), "share",
+                                             f"{part.source}-{word}.txt"),
+                                os.path.join(licenses, word))
             else:
                 raise Failed(f"no text for the licence {word} of {part.source}")
     for (source, top) in LEGACY:
@@ -509,6 +573,11 @@ def library(part):
         properties.append({"name": "hello-world:members", "value": "; ".join(
             f"{member} {source} {licence}"  # source "-": not recorded in the object
             for member, (source, licence) in sorted(part.members.items()))})
+    if part.upstream:
+        # Each source file whose licence is its upstream file's, not the
+        # copyright file's, and that file, in licenses/.
+        properties.append({"name": "hello-world:upstream-licence", "value": "; ".join(
+            f"{source} {part.source}-{cited}" for source, cited in sorted(part.upstream.items()))})
     if part.texts:
         properties.append({"name": "hello-world:licence", "value": part.licence})
         licences = [{"license": {"name": word, "text": {"content": part.texts[word]}}}

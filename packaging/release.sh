@@ -365,4 +365,6 @@ python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$versi
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/"
-"$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms"
+printf '%s\n' "musl $src/build/musl-runtime/src/musl" \
+    "llvm-toolchain-14 $src/build/musl-runtime/src/llvm" >"$work/sources"
+"$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms" "$work/sources"

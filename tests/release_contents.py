@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks each SBOM of a release against the artifact it describes.
 
-    release_contents.py OUTDIR CONTENTS
+    release_contents.py OUTDIR CONTENTS [SOURCES]
 
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package, and
@@ -17,7 +17,12 @@ OUTDIR/X.cdx.json:
 - no program links glibc's libc.a: the release ships no glibc source;
 - each member whose licence the SBOM gives from its source file has that
   file's licence in the shipped copyright file (the last Files paragraph
-  that matches it), and the component's licences are exactly its members';
+  that matches it), or, where the SBOM says upstream's licence file holds
+  instead, that file ships in licenses/; the component's licences are
+  exactly its members';
+- each such source file is a file of its package's source, where SOURCES
+  (lines of a source package and the folder of its unpacked source) has
+  it: a path that lies about where a member came from fails here;
 - no licence expression names a LicenseRef-, and each listed LicenseRef-
   comes with its text.
 
@@ -62,6 +67,9 @@ def needed(executable):
 
 
 LEGACY = " AND (NCSA OR MIT)"  # the LLVM runtimes' upstream legacy licence
+# Licences a source file may give in its own words, beside its copyright
+# file's: the words, and the SPDX id the member's licence must then add.
+IN_FILES = {"Boost Software License - Version 1.0": "BSL-1.0"}
 
 
 def copyright_licence(copyright_path, source_file):
@@ -77,8 +85,9 @@ def copyright_licence(copyright_path, source_file):
     return licence
 
 
-def licence_problems(component, licenses):
-    """What is wrong with the member licences of a component."""
+def licence_problems(component, licenses, source_tree=None):
+    """What is wrong with the member licences of a component, whose
+    unpacked source, if known, is SOURCE_TREE."""
     problems = []
     declared = [entry.get("license", {}).get("id") or entry.get("license", {}).get("name")
                 or entry.get("expression") for entry in component["licenses"]]
@@ -94,10 +103,27 @@ def licence_problems(component, licenses):
     if not members:
         return problems
     copyright = os.path.join(licenses, f"{component['name']}.copyright")
+    upstream = dict(entry.split(" ", 1) for p in component.get("properties", [])
+                    if p["name"] == "hello-world:upstream-licence"
+                    for entry in p["value"].split("; "))
     found = set()
     for entry in members[0].split("; "):
         member, source, licence = entry.split(" ", 2)
         found.add(licence)
+        content = ""
+        if source_tree and source != "-":
+            try:
+                with open(os.path.join(source_tree, source), encoding="utf-8",
+                          errors="replace") as f:
+                    content = f.read()
+            except OSError:
+                problems.append(f"{member}: {source} is not a file of {component['name']}'s "
+                                f"source ({source_tree})")
+        if source in upstream:
+            if not os.path.isfile(os.path.join(licenses, upstream[source])):
+                problems.append(f"{member}: {source} is under its upstream licence file, "
+                                f"and licenses/ has no {upstream[source]}")
+            continue
         expected = copyright_licence(copyright, "x" if source == "-" else source)
         if expected is None:
             problems.append(f"{member}: {source} has no licence in {copyright}")
@@ -109,6 +135,14 @@ def licence_problems(component, licenses):
             if not os.path.isfile(text):
                 problems.append(f"{member}: the legacy licence, without {text}")
             licence = licence[: -len(LEGACY)]
+        for words, also in IN_FILES.items():
+            if (words in content) != licence.endswith(f" AND {also}"):
+                problems.append(f"{member} ({source}): the SBOM says {licence}, and the "
+                                f"file {'does' if words in content else 'does not'} give {also}")
+            elif words in content:
+                licence = licence[: -len(f" AND {also}")]
+                if not os.path.isfile(os.path.join(licenses, also)):
+                    problems.append(f"{member}: {also}, without licenses/{also}")
         if licence != spdx and licence != f"LicenseRef-{expected}":
             problems.append(f"{member} ({source}): the SBOM says {licence}, its copyright "
                             f"file {expected}")
@@ -132,7 +166,7 @@ def deb_field(deb, name):
                           check=True, capture_output=True, text=True).stdout.strip()
 
 
-def check(out, contents, sbom_name):
+def check(out, contents, sbom_name, sources):
     problems = []
     artifact_name = sbom_name[: -len(".cdx.json")]
     artifact = os.path.join(out, artifact_name)
@@ -181,7 +215,7 @@ def check(out, contents, sbom_name):
             if not os.path.isfile(os.path.join(licenses, f"{name}.copyright")):
                 problems.append(f"no licenses/{name}.copyright")
             else:
-                problems += licence_problems(component, licenses)
+                problems += licence_problems(component, licenses, sources.get(name))
     for component in static:
         files = prop(component, "hello-world:files").split(", ")
         if component["name"] == "glibc" and "libc.a" in files:
@@ -191,10 +225,14 @@ def check(out, contents, sbom_name):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
-    out, contents = argv
+    out, contents = argv[:2]
+    sources = {}
+    if len(argv) == 3:
+        with open(argv[2], encoding="utf-8") as f:
+            sources = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
         r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst|-oci\.tar)$",
@@ -206,7 +244,7 @@ def main(argv):
     for name in sboms:
         if name.endswith("-oci.tar.cdx.json"):
             continue  # several programs: tests/oci_test.py checks it
-        problems = check(out, contents, name)
+        problems = check(out, contents, name, sources)
         for problem in problems:
             print(f"FAIL {name}: {problem}")
         if not problems:

@@ -1,12 +1,14 @@
 #!/bin/bash
 # Checks a release that packaging/release.sh wrote into OUTDIR:
 #
-#     tests/release_test.sh OUTDIR EMULATORS PLATFORMS
+#     tests/release_test.sh OUTDIR EMULATORS PLATFORMS SOURCES
 #
 # EMULATORS and PLATFORMS, which packaging/release.sh writes from the
 # builds' release-target.txt, have a line for each archive and package:
 # its file name, then the command that runs its program here, if any; and
-# for each static archive its platform in the container image.
+# for each static archive its platform in the container image. SOURCES has
+# a line for each source package the musl runtime was built from: its
+# name and the folder of its unpacked source.
 #
 # - SHA256SUMS names every other file and matches each;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
@@ -284,7 +286,7 @@ for sbom in "$out"/*.cdx.json; do
     [ -d "$work/contents/$(basename "$artifact")" ] ||
         extract "$artifact" "$work/contents/$(basename "$artifact")"
 done
-python3 "$tests/release_contents.py" "$out" "$work/contents" || fail "the SBOMs or notices"
+python3 "$tests/release_contents.py" "$out" "$work/contents" "$4" || fail "the SBOMs or notices"
 
 version=$(find "$out" -maxdepth 1 -regex '.*/hello-world-[0-9.]*\.tar\.gz' -printf '%f\n')
 version=${version%.tar.gz}

@@ -9,13 +9,16 @@
 # a runtime for each target in OUTDIR/<triple>/: include/, lib/ (the
 # archives and start files), resource/ (what clang's -resource-dir finds:
 # its own headers and the builtins), and share/: each source package's
-# Debian copyright file, the LLVM runtimes' upstream LICENSE.TXT, and
+# Debian copyright file, the LLVM runtimes' upstream LICENSE.TXT and the
+# Boost Software License of libc++'s Ryu files, musl's upstream COPYRIGHT,
 # SOURCES, which names the source package and version of every file in
-# lib/ (packaging/components.py reads it). The targets are the HELLO_TRIPLE
-# of each musl toolchain file in cmake/toolchains (all of them unless
-# named), with their flags and kernel headers from the same file. Nothing
-# here needs root, only a user namespace (below); apt-get needs a deb-src
-# entry for the archive. A runtime is built again when its folder is
+# lib/, and FOLDERS, the folders the build recorded as they were where no
+# -fdebug-prefix-map reached (the assembler's), each with the name it
+# stands for (packaging/components.py reads both). The targets are the
+# HELLO_TRIPLE of each musl toolchain file in cmake/toolchains (all of them
+# unless named), with their flags and kernel headers from the same file.
+# Nothing here needs root, only a user namespace (below); apt-get needs a
+# deb-src entry for the archive. A runtime is built again when its folder is
 # missing or its recipe (this script, its toolchain file and the source
 # versions) has changed. As many targets build at once as there are
 # processors, each with its share of them.
@@ -185,6 +188,10 @@ $root.new=sysroot"
     done
 
     cp "$src/musl/debian/copyright" "$root.new/share/musl.copyright"
+    cp "$src/musl/COPYRIGHT" "$root.new/share/musl-COPYRIGHT"
+    # The Boost Software License, as libc++'s Ryu files give it.
+    sed -n '/Boost Software License/,/DEALINGS IN THE SOFTWARE/{s|^// \{0,1\}||;p}' \
+        "$src/llvm/libcxx/src/ryu/d2s.cpp" >"$root.new/share/llvm-toolchain-14-BSL-1.0.txt"
     cp "$src/llvm/debian/copyright" "$root.new/share/llvm-toolchain-14.copyright"
     for top in libcxx libcxxabi compiler-rt; do
         cp "$src/llvm/$top/LICENSE.TXT" "$root.new/share/llvm-toolchain-14-$top-LICENSE.TXT"
@@ -197,6 +204,9 @@ $root.new=sysroot"
             *) echo "$path musl $musl" ;;
             esac
         done) >"$root.new/share/SOURCES"
+    for pair in $map; do
+        echo "${pair%%=*} ${pair#*=}"
+    done >"$root.new/share/FOLDERS"
     echo "$recipe" >"$root.new/share/RECIPE"
     rm -rf "$work"
     mv "$root.new" "$root"
