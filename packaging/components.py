@@ -74,8 +74,8 @@ SPDX = {
     "Expat": "MIT",
     "APACHE-2-LLVM-EXCEPTIONS": "Apache-2.0 WITH LLVM-exception",
 }
-KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSL-1.0", "BSD-3-Clause", "CC0-1.0", "ISC", "MIT", "NCSA",
-              "ZPL-2.1", "LGPL-2.1-or-later", "Apache-2.0 WITH LLVM-exception"}
+KNOWN_SPDX = {"Apache-2.0", "BSD-2-Clause", "BSD-3-Clause", "BSL-1.0", "CC0-1.0", "ISC", "MIT",
+              "NCSA", "ZPL-2.1", "LGPL-2.1-or-later", "Apache-2.0 WITH LLVM-exception"}
 # What Debian's copyright file of the LLVM runtimes leaves out: their
 # upstream LICENSE.TXT gives code from before the relicensing also under the
 # legacy licence, NCSA or MIT at the user's choice. The release extracts
@@ -547,7 +547,8 @@ def sha256(path):
 
 
 def tools_of(build_dir):
-    """(package, version) of the build's compiler, linker and CMake."""
+    """(package, version) of the build's compiler, linker and CMake: the
+    packages that hold the programs, not those of links to them."""
     cache = open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8").read()
     compiler = open(glob.glob(os.path.join(build_dir, "CMakeFiles", "*",
                                            "CMakeCXXCompiler.cmake"))[0], encoding="utf-8").read()
@@ -556,7 +557,9 @@ def tools_of(build_dir):
     paths.append(re.search(r"^CMAKE_COMMAND:\w+=(.+)$", cache, re.M).group(1))
     tools = set()
     for path in paths:
-        package = package_of(shutil.which(path) or path).split(":")[0]
+        # The file itself, not a symlink to it: /usr/bin/clang++ belongs to
+        # the metapackage clang, the compiler it points at to clang-14.
+        package = package_of(os.path.realpath(shutil.which(path) or path)).split(":")[0]
         tools.add((package, query("dpkg-query", "--show", "--showformat", "${Version}",
                                   package)))
     return tools
