@@ -647,8 +647,9 @@ def sbom(map_path, executable, artifact, output, project, tools):
                            + [{"ref": ref} for ref in refs], ["hello-world"]), output)
 
 
-def repackaged(artifact, output, sboms):
-    """The SBOM of a package made of the archives that SBOMS describe."""
+def repackaged(artifact, output, sboms, properties=()):
+    """The SBOM of a package made of the archives that SBOMS describe; the
+    package's own PROPERTIES, if any, go with its metadata."""
     documents = [json.load(open(path, encoding="utf-8")) for path in sboms]
     project = documents[0]["metadata"]["component"]["version"]
     tools, components, dependencies, programs = set(), [], [], []
@@ -664,8 +665,10 @@ def repackaged(artifact, output, sboms):
             if "dependsOn" in dependency:
                 entry["dependsOn"] = [prefix + ref for ref in dependency["dependsOn"]]
             dependencies.append(entry)
-    write_json(document_of(artifact, project, tools, components, dependencies, programs),
-               output)
+    document = document_of(artifact, project, tools, components, dependencies, programs)
+    if properties:
+        document["metadata"]["component"]["properties"] = list(properties)
+    write_json(document, output)
 
 
 def licence_of(sboms):

@@ -201,8 +201,18 @@ def main(argv):
               for digest, data in layout.blobs.items()]
     with open(args.output, "wb") as out:
         out.write(tar_of(files, epoch))
+    # The SBOM names the image by its digests too, as a registry or an
+    # engine shows them once it is loaded: the index, and each platform's
+    # manifest and layer.
+    digests = [{"name": "hello-world:oci-index", "value": index["digest"]}]
+    digests += [{"name": "hello-world:oci-manifest", "value": " ".join((
+        "/".join(filter(None, (image["platform"]["architecture"],
+                               image["platform"].get("variant")))),
+        image["digest"], json.loads(layout.blobs[image["digest"]])["layers"][0]["digest"]))}
+        for image in images]
     components.repackaged(args.output, args.output + ".cdx.json",
-                          [archive + ".cdx.json" for archive in sorted(archives)])
+                          [archive + ".cdx.json" for archive in sorted(archives)],
+                          properties=digests)
     return 0
 
 

@@ -22,7 +22,8 @@ name, then the platform as architecture[/variant].
   tagged localhost/hello-world:VERSION-PLATFORM, and skopeo's docker-archive
   reads every tag under that name; the README's docker lines load the
   archive and run names it holds;
-- the image's SBOM gives the image's SHA-256, and each archive's program
+- the image's SBOM gives the image's SHA-256, the digests of its index
+  and of each platform's manifest and layer, and each archive's program
   and parts under the archive's name;
 - skopeo reads each platform's os, architecture and entrypoint;
 - as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
@@ -81,13 +82,18 @@ def static_programs(out, platforms):
     return programs
 
 
-def check_sbom(out, archive, programs):
-    """The image's SBOM: the image's hash, and each archive's program and
-    parts, under the archive's name."""
+def check_sbom(out, archive, programs, digests):
+    """The image's SBOM: the image's hash, its index's, manifests' and
+    layers' digests (DIGESTS, as the layout has them), and each archive's
+    program and parts, under the archive's name."""
     sbom = json.load(open(archive + ".cdx.json", encoding="utf-8"))
     image = hashlib.sha256(open(archive, "rb").read()).hexdigest()
     if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256", "content": image}]:
         fail("the image's SBOM does not give the image's SHA-256")
+    given = sorted((p["name"], p["value"])
+                   for p in sbom["metadata"]["component"].get("properties", []))
+    if given != sorted(digests):
+        fail(f"the image's SBOM gives the digests {given}, the image has {sorted(digests)}")
     found = {c["bom-ref"]: c for c in sbom["components"]}
     archives_components = 0
     for platform, (program, name) in sorted(programs.items()):
@@ -153,8 +159,10 @@ def short(platform):
     return "/".join(filter(None, (platform.get("architecture"), platform.get("variant"))))
 
 
-def walk(layout, version, programs):
-    """Checks the layout; returns {platform: layer tar bytes}."""
+def walk(layout, version, programs, digests):
+    """Checks the layout; returns {platform: layer tar bytes}, and adds to
+    DIGESTS the index's digest and each platform's manifest and layer
+    digests, as the image's SBOM gives them."""
     if json.load(open(os.path.join(layout, "oci-layout"))) != {"imageLayoutVersion": "1.0.0"}:
         fail("oci-layout is not version 1.0.0")
     top = json.load(open(os.path.join(layout, "index.json")))
@@ -166,6 +174,7 @@ def walk(layout, version, programs):
         fail(f"index.json does not hold one image index named {names}: {refs}")
         return {}
     index = json.loads(blob(layout, refs[0]))
+    digests.append(("hello-world:oci-index", refs[0]["digest"]))
     created = index.get("annotations", {}).get("org.opencontainers.image.created", "")
     for key in ("version", "licenses", "source", "revision", "created"):
         if not index.get("annotations", {}).get(f"org.opencontainers.image.{key}"):
@@ -202,6 +211,8 @@ def walk(layout, version, programs):
                 "sha256:" + hashlib.sha256(tar_bytes).hexdigest()]:
             fail(f"{name}: the diff_id is not the layer's digest")
         layers[name] = tar_bytes
+        digests.append(("hello-world:oci-manifest", " ".join(
+            (name, entry["digest"], manifest["layers"][0]["digest"]))))
         tag = name.replace("/", "-")
         expected = {"Config": path_of(manifest["config"]), "Layers": [path_of(
             manifest["layers"][0])], "RepoTags": [f"{NAME}:{version}-{tag}"]}
@@ -337,8 +348,9 @@ def main(argv):
             fail(f"{archive}: {error}")
             return 1
         programs = static_programs(out, platforms)
-        layers = walk(layout, version, programs)
-        check_sbom(out, archive, programs)
+        digests = []
+        layers = walk(layout, version, programs, digests)
+        check_sbom(out, archive, programs, digests)
         if layers and shutil.which("skopeo"):
             check_with_tools(layout, archive, version, layers)
         elif layers:
