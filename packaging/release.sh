@@ -20,6 +20,13 @@
 #   <each of the above but the sources and the PKGBUILD>.cdx.json
 #                                         its CycloneDX SBOM
 #   SHA256SUMS                            over all of them
+#   hello-world-release-key.asc, hello-world-archive-keyring.gpg,
+#   SHA256SUMS.asc, <each Arch package>.sig
+#                                         the public key, armored and as
+#                                         a keyring, and the signatures,
+#                                         where HELLO_SIGNING_KEY names a
+#                                         key (below); its RPMs are signed
+#                                         too
 #
 # then checks them with tests/release_test.sh. Each archive carries
 # THIRD-PARTY-NOTICES and licenses/, written from its link map by
@@ -51,6 +58,11 @@ for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 g
     sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
+if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
+    for tool in gpg gpgconf gpgv rpmsign; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "$0: missing: ${missing[*]} (.ci/setup installs every tool the release needs)" >&2
     exit 1
@@ -61,7 +73,8 @@ if [ -e "$1" ] && [ -n "$(ls -A "$1")" ]; then
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd -P)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The signing key's gpg-agent, if any, goes with the folder.
+trap '[ ! -d "$work/gnupg" ] || gpgconf --homedir "$work/gnupg" --kill all; rm -rf "$work"' EXIT
 # What the release is made of: the commit checked out, where the script
 # lies in a git clone of its own, or else the record in an unpacked source
 # tarball of a release. A tree inside another clone is neither: git would
@@ -110,6 +123,40 @@ else
     maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
     echo "::: this release carries the placeholder maintainer $maintainer" \
         "(set DEBFULLNAME and DEBEMAIL to sign it with yours)"
+fi
+
+# The signing key: HELLO_SIGNING_KEY names a file that holds an
+# ASCII-armored OpenPGP secret key without a passphrase. It goes into a
+# GnuPG home of the release's own, never the user's keyring. Every
+# signature is dated SOURCE_DATE_EPOCH, or the key's creation where that
+# is later (gpg signs nothing before it), so that the key's holder gets
+# the same bytes again. $sign runs gpg so.
+sign=
+if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
+    export GNUPGHOME=$work/gnupg
+    mkdir -m 700 "$GNUPGHOME"
+    gpg --batch --quiet --import "$HELLO_SIGNING_KEY" 2>"$work/gpg.log" || {
+        cat "$work/gpg.log" >&2
+        exit 1
+    }
+    key=$(gpg --batch --with-colons --list-secret-keys |
+        awk -F: '$1 == "fpr" && !key { key = $10 } END { print key }')
+    created=$(gpg --batch --with-colons --list-secret-keys |
+        awk -F: '$1 == "sec" && !at { at = $6 } END { print at }')
+    if [ -z "$key" ]; then
+        echo "$0: $HELLO_SIGNING_KEY holds no secret key" >&2
+        exit 1
+    fi
+    signed_at=$((created > SOURCE_DATE_EPOCH ? created : SOURCE_DATE_EPOCH))
+    sign=$work/sign
+    printf '#!/bin/sh
+exec gpg --batch --no-tty --faked-system-time %s! --default-key %s "$@"
+' \
+        "$signed_at" "$key" >"$sign"
+    chmod 755 "$sign"
+    echo "::: signing with $key"
+else
+    echo "::: this release is unsigned (set HELLO_SIGNING_KEY to sign it)"
 fi
 
 # sbom BUILDDIR MAP EXECUTABLE ARTIFACT: the artifact's SBOM beside it.
@@ -308,6 +355,14 @@ for entry in "${rpms[@]}"; do
         cat "$work/rpm.log" >&2
         exit 1
     }
+    # Signing changes the RPM's bytes: before its SBOM and SHA256SUMS.
+    if [ -n "$sign" ]; then
+        rpmsign --addsign --define "__gpg $sign" --define "_gpg_name $key" \
+            "$work/rpm/RPMS/$arch/$rpm" >"$work/rpmsign.log" 2>&1 || {
+            cat "$work/rpmsign.log" >&2
+            exit 1
+        }
+    fi
     cp "$work/rpm/RPMS/$arch/$rpm" "$out/"
     python3 "$components" repackaged "$out/$rpm" "$out/$rpm.cdx.json" "$out/$archive.cdx.json"
 done
@@ -347,6 +402,7 @@ for entry in "${pacman[@]}"; do
         exit 1
     }
     cp "$work/pacman-$arch/$package" "$out/"
+    [ -z "$sign" ] || "$sign" --detach-sign --output "$out/$package.sig" "$out/$package"
     python3 "$components" repackaged "$out/$package" "$out/$package.cdx.json" \
         "$out/$archive.cdx.json"
 done
@@ -362,9 +418,16 @@ echo "::: sources"
 python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$version/" \
     "$out/hello-world-$version.tar.gz"
 
+# The public key, for gpg and for apt's Signed-By.
+if [ -n "$sign" ]; then
+    gpg --batch --armor --export "$key" >"$out/hello-world-release-key.asc"
+    gpg --batch --export "$key" >"$out/hello-world-archive-keyring.gpg"
+fi
+
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
     >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/"
+[ -z "$sign" ] || "$sign" --armor --detach-sign --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
 printf '%s\n' "musl $src/build/musl-runtime/src/musl" \
     "llvm-toolchain-14 $src/build/musl-runtime/src/llvm" >"$work/sources"
 "$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms" "$work/sources"

@@ -11,7 +11,8 @@ that processor (`hello-world_<version>_amd64.deb`, `_arm64`, ...). Fails
 when a row names a file the release lacks, when the release has a file no
 row names, when the processors its first paragraph lists are not those of
 the Linux archives, and when the image's platforms or Docker tags in the
-README are not those of the image.
+README are not those of the image. An unsigned release (no
+SHA256SUMS.asc) need not have the rows of signatures and key.
 """
 
 import fnmatch
@@ -24,6 +25,9 @@ README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.
 FIRST = re.compile(r"([-_.])(amd64|x86_64)(?=[-_.]|$)")
 NUMBERS = {str(n): word for n, word in enumerate(
     "zero one two three four five six seven eight nine ten eleven twelve".split())}
+
+# The files of a signed release that an unsigned one lacks.
+SIGNING = (".asc", ".sig", "-keyring.gpg")
 
 failures = []
 
@@ -61,7 +65,13 @@ def main(argv):
     readme = open(README, encoding="utf-8").read()
     names = table_names(readme, version)
     files = sorted(os.listdir(out))
+    # A release made without a signing key lacks the signatures and the key.
+    signed = "SHA256SUMS.asc" in files
+    if not signed:
+        print("the release is unsigned: its signatures and key are not looked for")
     for name in names:
+        if not signed and name.endswith(SIGNING):
+            continue
         if not any(fnmatch.fnmatchcase(f, name) for f in files):
             fail(f"the README names {name}, which the release lacks")
     for name in files:

@@ -10,7 +10,12 @@
 # a line for each source package the musl runtime was built from: its
 # name and the folder of its unpacked source.
 #
-# - SHA256SUMS names every other file and matches each;
+# - SHA256SUMS names every other file but its signature and matches each;
+# - where the release is signed: SHA256SUMS.asc and each Arch package's
+#   .sig verify with the release's keyring (and not for a changed file),
+#   the keyring and the armored key hold one key, every RPM's signature
+#   checks with that key imported (and not with a byte changed), and
+#   rpmlint finds no unsigned RPM;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
 #   that is not overridden with its reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
@@ -85,9 +90,63 @@ extract() {
 
 echo "::: checksums"
 (cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS"
-unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort |
+unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc \
+    -printf '%f\n' | sort |
     comm -23 - <(cut -d' ' -f3 SHA256SUMS | sort))
 [ -z "$unlisted" ] || fail "not in SHA256SUMS: $unlisted"
+
+# The signatures, with the public key the release ships. Each check is
+# also made on a changed copy, which must not verify: a check that cannot
+# fail proves nothing.
+rpmlint_config=$tests/../packaging/rpmlint.toml
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    echo "::: signatures"
+    keyring=$out/hello-world-archive-keyring.gpg
+    mkdir -m 700 "$work/gpgv"
+    gpgv_=(gpgv --homedir "$work/gpgv" --keyring "$keyring")
+    # key_of FILE: the fingerprints of the keys FILE holds.
+    key_of() {
+        gpg --homedir "$work/gpgv" --batch --with-colons --show-keys "$1" |
+            awk -F: '$1 == "fpr" { print $10 }'
+    }
+    fingerprints=$(key_of "$keyring")
+    if [ -z "$fingerprints" ] ||
+        [ "$fingerprints" != "$(key_of "$out/hello-world-release-key.asc")" ]; then
+        fail "the keyring and the .asc do not hold one key"
+    fi
+    # verifies FILE SIGNATURE: the signature is good, and not for a changed FILE.
+    verifies() {
+        "${gpgv_[@]}" "$2" "$1" >"$work/gpgv.log" 2>&1 || {
+            cat "$work/gpgv.log" >&2
+            fail "$(basename "$2") does not verify"
+        }
+        { cat "$1" && printf x; } >"$work/changed"
+        ! "${gpgv_[@]}" "$2" "$work/changed" >/dev/null 2>&1 ||
+            fail "$(basename "$2") verifies a changed $(basename "$1")"
+    }
+    verifies "$out/SHA256SUMS" "$out/SHA256SUMS.asc"
+    for package in "$out"/hello-world-*.pkg.tar.zst; do
+        verifies "$package" "$package.sig"
+    done
+    rpmdb=$work/rpmdb-keys
+    mkdir -p "$rpmdb"
+    rpm --dbpath "$rpmdb" --import "$out/hello-world-release-key.asc"
+    for package in "$out"/hello-world-*.rpm; do
+        [ "$(rpm --dbpath "$rpmdb" --checksig "$package" 2>&1)" = \
+            "$package: digests signatures OK" ] || fail "$(basename "$package") is not signed"
+        cp "$package" "$work/changed.rpm"
+        printf x | dd of="$work/changed.rpm" bs=1 seek=$(($(stat -c %s "$package") - 100)) \
+            conv=notrunc status=none
+        ! rpm --dbpath "$rpmdb" --checksig "$work/changed.rpm" >/dev/null 2>&1 ||
+            fail "$(basename "$package") checks with a changed byte"
+    done
+    # Signed RPMs answer rpmlint's no-signature, which it reports of an
+    # unsigned release.
+    grep -v '^ *"no-signature",$' "$rpmlint_config" >"$work/rpmlint.toml"
+    rpmlint_config=$work/rpmlint.toml
+else
+    echo "::: this release is unsigned: no signature is checked"
+fi
 
 echo "::: lintian"
 for deb in "$out"/hello-world_*.deb; do
@@ -219,7 +278,7 @@ pacman_() {
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
     echo "::: $name"
-    rpmlint -c "$tests/../packaging/rpmlint.toml" "$package" >"$work/rpmlint.log" 2>&1 || {
+    rpmlint -c "$rpmlint_config" "$package" >"$work/rpmlint.log" 2>&1 || {
         cat "$work/rpmlint.log" >&2
         fail "rpmlint: $name"
     }

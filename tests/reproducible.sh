@@ -62,6 +62,12 @@ python3 "$work/a/packaging/source.py" record "$work/a" "$work/source-record"
 python3 "$work/a/packaging/source.py" archive "$work/source-record" "$work/a" \
     "hello-world-$version/" "$source_tarball"
 chmod 644 "$source_tarball"
+# Both sign with the same key, where one is given: the second build's user
+# must read it.
+if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
+    install -m 644 "$HELLO_SIGNING_KEY" "$work/signing-key.asc"
+    export HELLO_SIGNING_KEY=$work/signing-key.asc
+fi
 
 # Both at once, to halve the time, the second a second later at least, so
 # that anything stamped with the time shows. Run as root, the second runs
@@ -101,6 +107,9 @@ if ! cmp -s "$source_tarball" "$work/a/release/hello-world-$version.tar.gz"; the
 fi
 
 status=0
+if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
+    artifacts+=(release/SHA256SUMS.asc)
+fi
 if ! cmp -s "$work/a/release/SHA256SUMS" "$work/one/two/three/b/release/SHA256SUMS"; then
     mapfile -t -O "${#artifacts[@]}" artifacts < <(release_files)
 fi
