@@ -259,9 +259,12 @@ def check_docker_names(layout, archive, version):
     if ["docker", "load", "-i", archive] not in lines:
         fail(f"the README has no 'docker load -i' of the image: {lines}")
     for line in lines:
-        if line[:3] == ["docker", "run", "--rm"] and line[3] not in \
-                tags | {f"{NAME}:{version}"}:
-            fail(f"the README runs {line[3]}, which the image archive does not name")
+        if line[:2] != ["docker", "run"]:
+            continue
+        if "--pull=never" not in line:
+            fail(f"the README's {shlex.join(line)} may pull from a registry (no --pull=never)")
+        if line[-1] not in tags | {f"{NAME}:{version}"}:
+            fail(f"the README runs {line[-1]}, which the image archive does not name")
 
 
 def check_podman(archive, version):
@@ -271,6 +274,8 @@ def check_podman(archive, version):
     if [line[:2] for line in lines] != [["podman", "load"], ["podman", "run"]]:
         fail(f"the README's podman lines are not one load and one run: {lines}")
         return
+    if "--pull=never" not in lines[1]:
+        fail(f"the README's {shlex.join(lines[1])} may pull from a registry (no --pull=never)")
     loaded = run(lines[0])
     if loaded.returncode or f"Loaded image: {NAME}:{version}\n".encode() not in loaded.stdout:
         fail(f"{shlex.join(lines[0])}: {loaded.stdout + loaded.stderr}")
