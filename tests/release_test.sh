@@ -59,7 +59,10 @@ PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 tests=$(cd "$(dirname "$0")" && pwd)
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The gpg-agents of the test's keyrings, if any, go with the folder.
+trap 'gpgconf --homedir "$work/gpgv" --kill all 2>/dev/null
+gpgconf --homedir "$work/pacman-keys" --kill all 2>/dev/null
+rm -rf "$work"' EXIT
 failed=0
 fail() {
     echo "FAIL $*" >&2
@@ -267,7 +270,8 @@ rpm_() {
 }
 pacman_() {
     local pacman=("${as_root[@]}" pacman --config "$work/pacman.conf" --root "$root"
-        --dbpath "$root/var/lib/pacman" --logfile /dev/null --noconfirm)
+        --dbpath "$root/var/lib/pacman" --gpgdir "$work/pacman-keys" --logfile /dev/null
+        --noconfirm)
     case $1 in
     install) mkdir -p "$root/var/lib/pacman" && "${pacman[@]}" --upgrade "$package" ;;
     verify) "${pacman[@]}" -Qkk hello-world ;;
@@ -287,15 +291,39 @@ for package in "$out"/hello-world-*.rpm; do
     cycle "$name" "$root" var/lib/rpm rpm_
 done
 
+# pacman installs a signed release only with each package's .sig good,
+# from a keyring of its own that trusts the release's key.
+signatures=Never
+mkdir -p "$work/pacman-keys"
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    signatures=Required
+    {
+        pacman-key --gpgdir "$work/pacman-keys" --init &&
+            pacman-key --gpgdir "$work/pacman-keys" --add "$out/hello-world-release-key.asc" &&
+            pacman-key --gpgdir "$work/pacman-keys" --lsign-key "$(key_of "$keyring" | sed -n 1p)"
+    } >"$work/pacman-key.log" 2>&1 || {
+        cat "$work/pacman-key.log" >&2
+        fail "pacman-key could not take the release's key"
+    }
+fi
 for package in "$out"/hello-world-*.pkg.tar.zst; do
     name=$(basename "$package")
     echo "::: $name"
     arch=${name%.pkg.tar.zst}
     arch=${arch##*-}
     root=$work/pacman-$arch
-    printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = Never" \
-        "LocalFileSigLevel = Never" >"$work/pacman.conf"
+    printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = $signatures" \
+        "LocalFileSigLevel = $signatures" >"$work/pacman.conf"
     cycle "$name" "$root" var/lib/pacman pacman_
+    if [ "$signatures" = Required ]; then
+        # The same package beside another file's signature: refused.
+        mkdir -p "$work/forged" "$root"
+        cp "$package" "$work/forged/"
+        cp "$out/SHA256SUMS.asc" "$work/forged/$name.sig"
+        ! package=$work/forged/$name pacman_ install >"$work/pacman.log" 2>&1 ||
+            fail "pacman installs $name beside another file's signature"
+        rm -rf "$work/forged" "$root"
+    fi
 done
 
 for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar.gz; do
