@@ -14,6 +14,8 @@
 #   hello-world-<version>-1-<arch>.pkg.tar.zst, PKGBUILD
 #                                         the same for Arch Linux, and the
 #                                         PKGBUILD they were made with
+#   hello-world-<version>-apt.tar         an apt repository of the .debs,
+#                                         signed where the release is
 #   hello-world-<version>-oci.tar         the container image of the static
 #                                         programs (packaging/oci-image.py)
 #   hello-world-<version>.tar.gz          the program's source
@@ -54,8 +56,8 @@ fi
 # its toolchain file's, which CMake checks when it configures them all,
 # before any is built.
 missing=()
-for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get python3 gzip \
-    sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
+for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get apt-ftparchive python3 \
+    gzip sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
@@ -406,6 +408,44 @@ for entry in "${pacman[@]}"; do
     python3 "$components" repackaged "$out/$package" "$out/$package.cdx.json" \
         "$out/$archive.cdx.json"
 done
+
+# The apt repository of the .debs, as a static web server serves it: a
+# pool, each architecture's Packages, and the Release that lists them,
+# signed inline (InRelease) and detached (Release.gpg) where the release
+# is signed. Dated SOURCE_DATE_EPOCH, so a rebuild gives the same bytes.
+echo "::: hello-world-$version-apt.tar"
+apt=$work/apt-repository/apt
+mkdir -p "$apt/pool/main"
+cp "$out"/hello-world_"$version"_*.deb "$apt/pool/main/"
+deb_arches=()
+for deb in "$apt"/pool/main/*.deb; do
+    arch=${deb##*_}
+    deb_arches+=("${arch%.deb}")
+done
+for arch in "${deb_arches[@]}"; do
+    mkdir -p "$apt/dists/stable/main/binary-$arch"
+    (cd "$apt" && apt-ftparchive --arch "$arch" packages pool/main) \
+        >"$apt/dists/stable/main/binary-$arch/Packages"
+    gzip -9n -k "$apt/dists/stable/main/binary-$arch/Packages"
+done
+release_field=APT::FTPArchive::Release
+(cd "$apt" && apt-ftparchive -o "$release_field::Origin=hello-world" \
+    -o "$release_field::Label=hello-world" -o "$release_field::Suite=stable" \
+    -o "$release_field::Codename=stable" -o "$release_field::Components=main" \
+    -o "$release_field::Architectures=${deb_arches[*]}" \
+    -o "$release_field::Date=$(date -R -u -d "@$SOURCE_DATE_EPOCH")" release dists/stable) \
+    >"$work/Release"
+mv "$work/Release" "$apt/dists/stable/Release"
+if [ -n "$sign" ]; then
+    "$sign" --clearsign --output "$apt/dists/stable/InRelease" "$apt/dists/stable/Release"
+    "$sign" --armor --detach-sign --output "$apt/dists/stable/Release.gpg" \
+        "$apt/dists/stable/Release"
+fi
+find "$apt" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+tar -C "$work/apt-repository" --sort=name --owner=0 --group=0 --numeric-owner \
+    --mode=u=rwX,go=rX -cf "$out/hello-world-$version-apt.tar" apt
+python3 "$components" repackaged "$out/hello-world-$version-apt.tar" \
+    "$out/hello-world-$version-apt.tar.cdx.json" "$out"/hello-world_"$version"_*.deb.cdx.json
 
 # The container image of the static programs, from the archives just made.
 echo "::: hello-world-$version-oci.tar"

@@ -4,9 +4,10 @@
     release_contents.py OUTDIR CONTENTS [SOURCES]
 
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
-of the artifact's name. There is one SBOM for each archive and package, and
-for the container image, which tests/oci_test.py checks. For every other
-OUTDIR/X.cdx.json:
+of the artifact's name. There is one SBOM for each archive and package,
+for the container image, which tests/oci_test.py checks, and for the apt
+repository, whose SBOM must give the tar's SHA-256 and exactly the .debs'
+components. For every other OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
 - the shared libraries it says are linked dynamically are exactly those
@@ -224,6 +225,25 @@ def check(out, contents, sbom_name, sources):
     return problems
 
 
+def check_repository(out, sbom_name):
+    """The apt repository's SBOM: the tar's SHA-256, and the components of
+    the .debs' SBOMs, each under its .deb's name, and nothing else."""
+    problems = []
+    artifact = os.path.join(out, sbom_name[: -len(".cdx.json")])
+    sbom = json.load(open(os.path.join(out, sbom_name), encoding="utf-8"))
+    if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256",
+                                                    "content": sha256(artifact)}]:
+        problems.append("the repository's SHA-256 is not the tar's")
+    expected = {}
+    for deb in sorted(n for n in os.listdir(out) if n.endswith(".deb")):
+        own = json.load(open(os.path.join(out, deb + ".cdx.json"), encoding="utf-8"))
+        expected.update({f"{deb}/{c['bom-ref']}": c.get("hashes") for c in own["components"]})
+    found = {c["bom-ref"]: c.get("hashes") for c in sbom["components"]}
+    if found != expected:
+        problems.append(f"holds {sorted(found)}, the .debs' SBOMs {sorted(expected)}")
+    return problems
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
@@ -235,8 +255,8 @@ def main(argv):
             sources = dict(line.split(" ", 1) for line in f.read().splitlines() if line)
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
-        r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst|-oci\.tar)$",
-        name))
+        r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst"
+        r"|-(oci|apt)\.tar)$", name))
     failed = False
     if [name[: -len(".cdx.json")] for name in sboms] != shipped:
         print(f"FAIL the SBOMs {sboms} are not one for each of {shipped}")
@@ -244,7 +264,10 @@ def main(argv):
     for name in sboms:
         if name.endswith("-oci.tar.cdx.json"):
             continue  # several programs: tests/oci_test.py checks it
-        problems = check(out, contents, name, sources)
+        if name.endswith("-apt.tar.cdx.json"):
+            problems = check_repository(out, name)
+        else:
+            problems = check(out, contents, name, sources)
         for problem in problems:
             print(f"FAIL {name}: {problem}")
         if not problems:

@@ -291,6 +291,53 @@ for package in "$out"/hello-world-*.rpm; do
     cycle "$name" "$root" var/lib/rpm rpm_
 done
 
+# The apt repository, added as the README says (its .sources stanza, with
+# the served folder and the release's keyring in place of <url> and the
+# installed keyring), by an apt-get with every folder its own: it reads
+# the repository and fetches the native .deb, and refuses a copy whose
+# InRelease was changed.
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    echo "::: the apt repository, as the README adds it"
+    client=$work/apt-client
+    mkdir -p "$work/served" "$client/sources" "$client/lists/partial" \
+        "$client/cache/archives/partial" "$client/downloads"
+    : >"$client/status"
+    tar -xf "$out"/hello-world-*-apt.tar -C "$work/served"
+    cp -a "$work/served/apt" "$work/served/changed"
+    for signature in InRelease Release.gpg; do
+        [ -f "$work/served/apt/dists/stable/$signature" ] || fail "the repository has no $signature"
+    done
+    touch "$work/served/changed/dists/stable/InRelease"
+    sed -i '0,/^Label: hello-world$/s//Label: hello-world!/' "$work/served/changed/dists/stable/InRelease"
+    apt_=(apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$client/sources"
+        -o Dir::State::Lists="$client/lists" -o Dir::State::status="$client/status"
+        -o Dir::Cache="$client/cache" -o Dir::Etc::Trusted=/dev/null
+        -o Dir::Etc::TrustedParts=/dev/null -o Dir::Etc::Preferences=/dev/null
+        -o Dir::Etc::PreferencesParts=/dev/null -o APT::Architectures="$(dpkg --print-architecture)"
+        -o APT::Sandbox::User="$(id -un)" -o Debug::NoLocking=1)
+    # sources FOLDER: the README's stanza, for the repository in FOLDER.
+    sources() {
+        sed -n "/^    cat >\/etc\/apt\/sources.list.d\/hello-world.sources <<'END'$/,/^    END$/p" \
+            "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' \
+            -e "s|<url>|file:$1|" -e "s|/usr/share/keyrings/hello-world-archive-keyring.gpg|$keyring|" \
+            >"$client/sources/hello-world.sources"
+        grep -q '^Signed-By: /' "$client/sources/hello-world.sources" ||
+            fail "the README has no .sources stanza with Signed-By"
+    }
+    sources "$work/served/apt"
+    if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&
+        (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1; then
+        cmp -s "$client/downloads/$native" "$out/$native" ||
+            fail "apt fetched another $native than the release's"
+    else
+        cat "$work/apt.log" >&2
+        fail "apt could not install from the repository"
+    fi
+    rm -rf "$client/lists" && mkdir -p "$client/lists/partial"
+    sources "$work/served/changed"
+    ! "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt reads a changed InRelease"
+fi
+
 # pacman installs a signed release only with each package's .sig good,
 # from a keyring of its own that trusts the release's key.
 signatures=Never
