@@ -62,6 +62,11 @@ class KilledBy:
 
 
 @dataclass(frozen=True)
+class NeverStarts:
+    """The system refuses to start the program: status 1, nothing written."""
+
+
+@dataclass(frozen=True)
 class RelroReadOnly:
     """While the program writes its line, the range its PT_GNU_RELRO header
     names (relocated pointers: the GOT, .init_array) is mapped read-only:
@@ -290,6 +295,10 @@ CASES = [
          expect=KilledBy(signal.SIGXFSZ), needs=WINDOWS),
     Case("failure.file-size-limit-windows-sigxfsz-ignored", stdout="file", file_size_limit=0,
          ignore=signal.SIGXFSZ, expect=WriteError("EINVAL"), needs=WINDOWS),
+    # Windows takes a command line of at most 32,767 characters: a longer
+    # one never starts the program.
+    Case("limits.windows-command-line-too-long", args=["x" * 33000], expect=NeverStarts(),
+         needs=WINDOWS),
     # WASI has no signals: the write fails with EPIPE.
     Case("failure.reader-gone-wasi", stdout="reader-gone",
          expect=WriteError("EPIPE"), needs=frozenset({"wasi"})),
@@ -642,6 +651,9 @@ def judge(case, command, traits, fixtures):
     elif isinstance(expect, KilledBy):
         check(status == -expect.signal, f"ended by signal {expect.signal}", status)
         check(err == b"", "nothing on standard error", err)
+    elif isinstance(expect, NeverStarts):
+        check((status, out, err) == (1, b"", b""), "status 1 and nothing written",
+              (status, out, err))
 
 
 def main(argv):

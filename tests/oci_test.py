@@ -327,13 +327,20 @@ def check_with_tools(layout, archive, version, layers):
         crun = ("umount /sys/fs/cgroup/unified 2>/dev/null; "
                 "exec crun --cgroup-manager=disabled run --bundle \"$1\" \"$2\"")
         full = (1, None, REPORT + b": No space left on device\n")
+        # With standard output closed crun gives up before the program
+        # runs, as the README says.
+        refused = (1, None, b"fchown std stream 1: Bad file descriptor")
         for name, stdout, expect in (("plain", subprocess.PIPE, (0, LINE, b"")),
-                                     ("full", open("/dev/full", "wb"), full)):
+                                     ("full", open("/dev/full", "wb"), full),
+                                     ("closed", subprocess.DEVNULL, refused)):
             done = subprocess.run(["unshare", "-m", "sh", "-c", crun, "sh", bundle,
                                    f"hello-world-test-{os.getpid()}-{name}"],
                                   stdin=subprocess.DEVNULL, stdout=stdout,
-                                  stderr=subprocess.PIPE, timeout=60)
+                                  stderr=subprocess.PIPE, timeout=60,
+                                  preexec_fn=(lambda: os.close(1)) if name == "closed" else None)
             found = (done.returncode, done.stdout, done.stderr)
+            if name == "closed":
+                found = (found[0], found[1], expect[2] if expect[2] in found[2] else found[2])
             if found != expect:
                 fail(f"crun, standard output {name}: status, output and error {found}")
     check_podman(archive, version)
