@@ -326,8 +326,13 @@ for arch in "${architectures[@]}"; do
         options+=(-a"$arch" -Pcross,nocheck -d)
         build_options+=" nocheck"
     fi
+    # Dated as dpkg-buildpackage dates a build of this tree where nothing
+    # sets SOURCE_DATE_EPOCH: by its changelog entry, so that a Debian
+    # user's rebuild of the tree gives the same .deb.
+    changelog_time=$(dpkg-parsechangelog -l "$debsrc/debian/changelog" -STimestamp)
     if ! (cd "$debsrc" && HELLO_HOST_LIBC=$host DEB_BUILD_OPTIONS=$build_options \
-        dpkg-buildpackage "${options[@]}") >"$work/deb-$arch.log" 2>&1; then
+        SOURCE_DATE_EPOCH=$changelog_time dpkg-buildpackage "${options[@]}") \
+        >"$work/deb-$arch.log" 2>&1; then
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi
