@@ -16,6 +16,8 @@
 #                                         PKGBUILD they were made with
 #   hello-world-<version>-apt.tar         an apt repository of the .debs,
 #                                         signed where the release is
+#   hello-world-<version>-pacman.tar      a pacman repository of the Arch
+#                                         packages, likewise
 #   hello-world-<version>-oci.tar         the container image of the static
 #                                         programs (packaging/oci-image.py)
 #   hello-world-<version>.tar.gz          the program's source
@@ -57,7 +59,7 @@ fi
 # before any is built.
 missing=()
 for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get apt-ftparchive python3 \
-    gzip sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg unshare; do
+    gzip sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg repo-add unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
@@ -451,6 +453,41 @@ tar -C "$work/apt-repository" --sort=name --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf "$out/hello-world-$version-apt.tar" apt
 python3 "$components" repackaged "$out/hello-world-$version-apt.tar" \
     "$out/hello-world-$version-apt.tar.cdx.json" "$out"/hello-world_"$version"_*.deb.cdx.json
+
+# The pacman repository of the Arch packages: for each architecture, its
+# package and the database that repo-add writes, re-tarred with the
+# release's time (repo-add stamps the current one), each signed where the
+# release is.
+if [ ${#pacman[@]} -gt 0 ]; then
+    echo "::: hello-world-$version-pacman.tar"
+    for entry in "${pacman[@]}"; do
+        read -r _ _ arch _ <<<"$entry"
+        package=hello-world-$version-1-$arch.pkg.tar.zst
+        folder=$work/pacman-repository/pacman/$arch
+        mkdir -p "$folder"
+        cp "$out/$package" "$folder/"
+        [ -z "$sign" ] || cp "$out/$package.sig" "$folder/"
+        (cd "$folder" && repo-add --quiet hello-world.db.tar.zst "$package") \
+            >"$work/repo-add.log" 2>&1 || {
+            cat "$work/repo-add.log" >&2
+            exit 1
+        }
+        for db in hello-world.db hello-world.files; do
+            rm -rf "$work/db" && mkdir "$work/db"
+            tar --zstd -xf "$folder/$db.tar.zst" -C "$work/db"
+            (cd "$work/db" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 \
+                --group=0 --numeric-owner --zstd -cf - -- *) >"$folder/$db.tar.zst"
+        done
+        [ -z "$sign" ] || "$sign" --detach-sign --output "$folder/hello-world.db.sig" \
+            "$folder/hello-world.db.tar.zst"
+    done
+    find "$work/pacman-repository" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    tar -C "$work/pacman-repository" --sort=name --owner=0 --group=0 --numeric-owner \
+        --mode=u=rwX,go=rX -cf "$out/hello-world-$version-pacman.tar" pacman
+    python3 "$components" repackaged "$out/hello-world-$version-pacman.tar" \
+        "$out/hello-world-$version-pacman.tar.cdx.json" \
+        "$out"/hello-world-"$version"-1-*.pkg.tar.zst.cdx.json
+fi
 
 # The container image of the static programs, from the archives just made.
 echo "::: hello-world-$version-oci.tar"

@@ -6,8 +6,8 @@
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package,
 for the container image, which tests/oci_test.py checks, and for the apt
-repository, whose SBOM must give the tar's SHA-256 and exactly the .debs'
-components. For every other OUTDIR/X.cdx.json:
+and pacman repositories, whose SBOMs must give the tar's SHA-256 and
+exactly their packages' components. For every other OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
 - the shared libraries it says are linked dynamically are exactly those
@@ -225,9 +225,10 @@ def check(out, contents, sbom_name, sources):
     return problems
 
 
-def check_repository(out, sbom_name):
-    """The apt repository's SBOM: the tar's SHA-256, and the components of
-    the .debs' SBOMs, each under its .deb's name, and nothing else."""
+def check_repository(out, sbom_name, kind):
+    """A repository's SBOM: the tar's SHA-256, and the components of the
+    SBOMs of its packages (the files whose names end in KIND), each under
+    its package's name, and nothing else."""
     problems = []
     artifact = os.path.join(out, sbom_name[: -len(".cdx.json")])
     sbom = json.load(open(os.path.join(out, sbom_name), encoding="utf-8"))
@@ -235,12 +236,13 @@ def check_repository(out, sbom_name):
                                                     "content": sha256(artifact)}]:
         problems.append("the repository's SHA-256 is not the tar's")
     expected = {}
-    for deb in sorted(n for n in os.listdir(out) if n.endswith(".deb")):
-        own = json.load(open(os.path.join(out, deb + ".cdx.json"), encoding="utf-8"))
-        expected.update({f"{deb}/{c['bom-ref']}": c.get("hashes") for c in own["components"]})
+    for package in sorted(n for n in os.listdir(out) if n.endswith(kind)):
+        own = json.load(open(os.path.join(out, package + ".cdx.json"), encoding="utf-8"))
+        expected.update({f"{package}/{c['bom-ref']}": c.get("hashes")
+                         for c in own["components"]})
     found = {c["bom-ref"]: c.get("hashes") for c in sbom["components"]}
     if found != expected:
-        problems.append(f"holds {sorted(found)}, the .debs' SBOMs {sorted(expected)}")
+        problems.append(f"holds {sorted(found)}, its packages' SBOMs {sorted(expected)}")
     return problems
 
 
@@ -256,7 +258,7 @@ def main(argv):
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
         r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst"
-        r"|-(oci|apt)\.tar)$", name))
+        r"|-(oci|apt|pacman)\.tar)$", name))
     failed = False
     if [name[: -len(".cdx.json")] for name in sboms] != shipped:
         print(f"FAIL the SBOMs {sboms} are not one for each of {shipped}")
@@ -265,7 +267,9 @@ def main(argv):
         if name.endswith("-oci.tar.cdx.json"):
             continue  # several programs: tests/oci_test.py checks it
         if name.endswith("-apt.tar.cdx.json"):
-            problems = check_repository(out, name)
+            problems = check_repository(out, name, ".deb")
+        elif name.endswith("-pacman.tar.cdx.json"):
+            problems = check_repository(out, name, ".pkg.tar.zst")
         else:
             problems = check(out, contents, name, sources)
         for problem in problems:

@@ -338,6 +338,32 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
     ! "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt reads a changed InRelease"
 fi
 
+pacman_repo_() {
+    local pacman=("${as_root[@]}" pacman --config "$work/pacman-repo.conf" --root "$root"
+        --dbpath "$root/var/lib/pacman" --gpgdir "$work/pacman-keys"
+        --cachedir "$root/var/cache/pacman" --logfile /dev/null --noconfirm)
+    case $1 in
+    install) mkdir -p "$root/var/lib/pacman" && "${pacman[@]}" --sync --refresh hello-world ;;
+    verify) "${pacman[@]}" -Qkk hello-world ;;
+    remove) "${pacman[@]}" --remove hello-world && rm -rf "$root/var/cache" ;;
+    esac
+}
+# readme_stanza FOLDER: the pacman.conf for $arch with the README's
+# [hello-world] stanza, for the repository in FOLDER.
+readme_stanza() {
+    printf '%s\n' "[options]" "Architecture = $arch"
+    sed -n "/^    cat >>\/etc\/pacman.conf <<'END'$/,/^    END$/p" "$tests/../README.md" |
+        sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|file://$1|"
+}
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    tar -xf "$out"/hello-world-*-pacman.tar -C "$(mkdir -p "$work/served-pacman" &&
+        echo "$work/served-pacman")"
+    cp -a "$work/served-pacman/pacman" "$work/served-pacman/changed"
+    for db in "$work"/served-pacman/changed/*/hello-world.db.tar.zst; do
+        printf x >>"$db"
+    done
+fi
+
 # pacman installs a signed release only with each package's .sig good,
 # from a keyring of its own that trusts the release's key.
 signatures=Never
@@ -363,6 +389,16 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
         "LocalFileSigLevel = $signatures" >"$work/pacman.conf"
     cycle "$name" "$root" var/lib/pacman pacman_
     if [ "$signatures" = Required ]; then
+        # From the repository, added as the README says; and not from a
+        # copy whose database was changed.
+        rm -rf "$root"
+        readme_stanza "$work/served-pacman/pacman" >"$work/pacman-repo.conf"
+        cycle "$name" "$root" var/lib/pacman pacman_repo_
+        rm -rf "$root"
+        readme_stanza "$work/served-pacman/changed" >"$work/pacman-repo.conf"
+        ! pacman_repo_ install >"$work/pacman.log" 2>&1 ||
+            fail "pacman installs from a repository whose database was changed"
+        rm -rf "$root"
         # The same package beside another file's signature: refused.
         mkdir -p "$work/forged" "$root"
         cp "$package" "$work/forged/"
