@@ -16,6 +16,8 @@
 #                                         PKGBUILD they were made with
 #   hello-world-<version>-apt.tar         an apt repository of the .debs,
 #                                         signed where the release is
+#   hello-world-<version>-rpm.tar         an RPM repository of the RPMs,
+#                                         likewise
 #   hello-world-<version>-pacman.tar      a pacman repository of the Arch
 #                                         packages, likewise
 #   hello-world-<version>-oci.tar         the container image of the static
@@ -59,7 +61,8 @@ fi
 # before any is built.
 missing=()
 for tool in cmake cpack fakeroot dpkg-buildpackage dpkg-deb dh apt-get apt-ftparchive python3 \
-    gzip sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild makepkg repo-add unshare; do
+    gzip sha256sum readelf lintian llvm-dwarfdump-14 rpmbuild createrepo_c makepkg repo-add \
+    unshare; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
@@ -453,6 +456,33 @@ tar -C "$work/apt-repository" --sort=name --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf "$out/hello-world-$version-apt.tar" apt
 python3 "$components" repackaged "$out/hello-world-$version-apt.tar" \
     "$out/hello-world-$version-apt.tar.cdx.json" "$out"/hello-world_"$version"_*.deb.cdx.json
+
+# The RPM repository of the RPMs: createrepo_c's metadata, dated by the
+# release (primary.xml records each RPM's time, so the copies take it
+# too), with repomd.xml signed and the key beside it as repomd.xml.key,
+# where zypper and dnf look for them, where the release is signed.
+if [ ${#rpms[@]} -gt 0 ]; then
+    echo "::: hello-world-$version-rpm.tar"
+    rpm_repository=$work/rpm-repository/rpm
+    mkdir -p "$rpm_repository"
+    cp "$out"/hello-world-"$version"-1.*.rpm "$rpm_repository/"
+    touch -d "@$SOURCE_DATE_EPOCH" "$rpm_repository"/*.rpm
+    createrepo_c --no-database --revision "$SOURCE_DATE_EPOCH" --set-timestamp-to-revision \
+        "$rpm_repository" >"$work/createrepo.log" 2>&1 || {
+        cat "$work/createrepo.log" >&2
+        exit 1
+    }
+    if [ -n "$sign" ]; then
+        "$sign" --armor --detach-sign --output "$rpm_repository/repodata/repomd.xml.asc" \
+            "$rpm_repository/repodata/repomd.xml"
+        gpg --batch --armor --export "$key" >"$rpm_repository/repodata/repomd.xml.key"
+    fi
+    find "$work/rpm-repository" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    tar -C "$work/rpm-repository" --sort=name --owner=0 --group=0 --numeric-owner \
+        --mode=u=rwX,go=rX -cf "$out/hello-world-$version-rpm.tar" rpm
+    python3 "$components" repackaged "$out/hello-world-$version-rpm.tar" \
+        "$out/hello-world-$version-rpm.tar.cdx.json" "$out"/hello-world-"$version"-1.*.rpm.cdx.json
+fi
 
 # The pacman repository of the Arch packages: for each architecture, its
 # package and the database that repo-add writes, re-tarred with the

@@ -5,8 +5,8 @@
 
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package,
-for the container image, which tests/oci_test.py checks, and for the apt
-and pacman repositories, whose SBOMs must give the tar's SHA-256 and
+for the container image, which tests/oci_test.py checks, and for the apt,
+RPM and pacman repositories, whose SBOMs must give the tar's SHA-256 and
 exactly their packages' components. For every other OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
@@ -258,7 +258,7 @@ def main(argv):
     sboms = sorted(name for name in os.listdir(out) if name.endswith(".cdx.json"))
     shipped = sorted(name for name in os.listdir(out) if re.match(
         r"hello-world.*(\.deb|-(linux-.*|wasi)\.tar\.gz|\.zip|\.rpm|\.pkg\.tar\.zst"
-        r"|-(oci|apt|pacman)\.tar)$", name))
+        r"|-(oci|apt|rpm|pacman)\.tar)$", name))
     failed = False
     if [name[: -len(".cdx.json")] for name in sboms] != shipped:
         print(f"FAIL the SBOMs {sboms} are not one for each of {shipped}")
@@ -268,6 +268,8 @@ def main(argv):
             continue  # several programs: tests/oci_test.py checks it
         if name.endswith("-apt.tar.cdx.json"):
             problems = check_repository(out, name, ".deb")
+        elif name.endswith("-rpm.tar.cdx.json"):
+            problems = check_repository(out, name, ".rpm")
         elif name.endswith("-pacman.tar.cdx.json"):
             problems = check_repository(out, name, ".pkg.tar.zst")
         else:

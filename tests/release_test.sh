@@ -279,6 +279,67 @@ pacman_() {
     esac
 }
 
+# The RPM repository, added as the README says, by dnf and by zypper, each
+# in a root of its own: each installs the native RPM, runs it and removes
+# it; and each refuses a copy whose repomd.xml was changed.
+native_rpm=$(find "$out" -maxdepth 1 -name "hello-world-*-1.$(uname -m).rpm" -printf '%f\n')
+if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
+    echo "::: the RPM repository, as the README adds it"
+    mkdir -p "$work/served-rpm"
+    tar -xf "$out"/hello-world-*-rpm.tar -C "$work/served-rpm"
+    cp -a "$work/served-rpm/rpm" "$work/served-rpm/changed"
+    sed -i 's|<revision>|<revision>1|' "$work/served-rpm/changed/repodata/repomd.xml"
+    # dnf_repo FOLDER: the README's .repo file, for the repository in FOLDER.
+    dnf_repo() {
+        mkdir -p "$work/dnf-repos"
+        sed -n "/^    cat >\/etc\/yum.repos.d\/hello-world.repo <<'END'$/,/^    END$/p" \
+            "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|file://$1|g" \
+            >"$work/dnf-repos/hello-world.repo"
+    }
+    dnf_=(dnf --installroot="$work/dnf-root" --releasever=1 --setopt=reposdir="$work/dnf-repos"
+        --assumeyes)
+    dnf_repo "$work/served-rpm/rpm"
+    if "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1; then
+        runs "dnf: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
+        "${dnf_[@]}" remove hello-world >>"$work/dnf.log" 2>&1 || fail "dnf could not remove it"
+    else
+        cat "$work/dnf.log" >&2
+        fail "dnf could not install from the repository"
+    fi
+    rm -rf "$work/dnf-root"
+    dnf_repo "$work/served-rpm/changed"
+    ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
+        fail "dnf installs from a repository whose repomd.xml was changed"
+    # zypper's lines as the README gives them, with a root of its own.
+    grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
+        fail "the README has no zypper addrepo line"
+    zypper_=(zypper --root "$work/zypper-root" --non-interactive)
+    for served in rpm changed; do
+        rm -rf "$work/zypper-root"
+        mkdir -p "$work/zypper-root"
+        rpm --root "$work/zypper-root" --initdb
+        rpm --root "$work/zypper-root" --import \
+            "$work/served-rpm/rpm/repodata/repomd.xml.key" 2>/dev/null
+        "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/$served" hello-world \
+            >"$work/zypper.log" 2>&1
+        if [ "$served" = changed ]; then
+            ! "${zypper_[@]}" install hello-world >>"$work/zypper.log" 2>&1 ||
+                fail "zypper installs from a repository whose repomd.xml was changed"
+        elif "${zypper_[@]}" install hello-world >>"$work/zypper.log" 2>&1; then
+            runs "zypper: /usr/bin/hello-world" "$work/zypper-root/usr/bin/hello-world"
+            # zypper 1.14 exits 8 when the rpm database it leaves is empty,
+            # the package removed ("Failed to cache rpm database").
+            "${zypper_[@]}" remove hello-world >>"$work/zypper.log" 2>&1 ||
+                grep -q 'Failed to cache rpm database' "$work/zypper.log" ||
+                fail "zypper could not remove it"
+            [ ! -e "$work/zypper-root/usr/bin/hello-world" ] || fail "zypper left the program"
+        else
+            cat "$work/zypper.log" >&2
+            fail "zypper could not install from the repository"
+        fi
+    done
+fi
+
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
     echo "::: $name"
