@@ -30,7 +30,11 @@ name, then the platform as architecture[/variant].
   and with /dev/full as its standard output reports and exits 1; the
   README's podman lines, as they stand, load the archive as
   localhost/hello-world:VERSION and run it, where this machine lets a
-  container start (where it does not, this says so).
+  container start (where it does not, this says so); Debian's Docker
+  (a dockerd of the test's own) loads the archive and runs the amd64 and
+  386 tags with --pull=never, the line with status 0 and status 1 on
+  /dev/full; and containerd (likewise its own) imports it and runs it by
+  its name.
 
 Prints each failure and exits 1 if there was any.
 """
@@ -44,10 +48,12 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 
 from promises import LINE, REPORT
 
@@ -290,6 +296,98 @@ def check_podman(archive, version):
     run(["podman", "rmi", f"{NAME}:{version}"])
 
 
+def check_docker(archive, version):
+    """Debian's Docker for real: a dockerd of the test's own, with its data,
+    exec root, pid file and socket in a folder of its own and no network,
+    loads the archive by the README's load line and runs the amd64 and 386
+    tags as its run lines do (--pull=never): the line and status 0, and
+    status 1 with /dev/full as standard output. The daemon is stopped by
+    its PID."""
+    lines = readme_lines("docker", version, archive)
+    if ["docker", "load", "-i", archive] not in lines:
+        return  # check_docker_names says so
+    with tempfile.TemporaryDirectory() as home:
+        socket = f"unix://{home}/docker.sock"
+        log = open(os.path.join(home, "dockerd.log"), "wb")
+        daemon = subprocess.Popen(
+            ["/usr/sbin/dockerd", "--iptables=false", "--ip-masq=false", "--bridge=none",
+             "--storage-driver=overlay2", f"--data-root={home}/data",
+             f"--exec-root={home}/exec", f"--pidfile={home}/docker.pid", "-H", socket],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        docker = ["/usr/bin/docker", "-H", socket]
+        try:
+            for _ in range(120):
+                if daemon.poll() is not None or run([*docker, "version"]).returncode == 0:
+                    break
+                time.sleep(0.5)
+            loaded = run([*docker, "load", "-i", archive], timeout=300)
+            if loaded.returncode:
+                fail(f"docker load: {loaded.stdout + loaded.stderr}")
+                return
+            for tag in ("amd64", "386"):
+                image = f"{NAME}:{version}-{tag}"
+                command = [*docker, "run", "--rm", "--pull=never", image]
+                ran = run(command, timeout=120)
+                if (ran.returncode, ran.stdout) != (0, LINE):
+                    fail(f"docker run {image}: status {ran.returncode}, "
+                         f"{ran.stdout + ran.stderr}")
+                full = subprocess.run(command, stdin=subprocess.DEVNULL,
+                                      stdout=open("/dev/full", "wb"), stderr=subprocess.PIPE,
+                                      timeout=120)
+                if full.returncode != 1:
+                    fail(f"docker run {image} >/dev/full: status {full.returncode}")
+        finally:
+            log.close()
+            stop(daemon, os.path.join(home, "dockerd.log"))
+
+
+def stop(daemon, log):
+    """Stops a daemon by its PID; prints the end of its log if it failed."""
+    daemon.terminate()
+    try:
+        daemon.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        daemon.kill()
+        daemon.wait()
+    if daemon.returncode not in (0, -signal.SIGTERM):
+        print(open(log, errors="replace").read()[-2000:])
+
+
+def check_containerd(archive, version):
+    """containerd for real: a containerd of the test's own (its root, state
+    and socket in a folder of its own, without its Kubernetes service)
+    imports the archive under the image's name and runs it for this
+    machine's platform: the line and status 0. (ctr copies the output
+    through a pipe of its own, so /dev/full tells nothing.)"""
+    with tempfile.TemporaryDirectory() as home:
+        config = os.path.join(home, "config.toml")
+        with open(config, "w") as f:
+            f.write(f'version = 2\nroot = "{home}/root"\nstate = "{home}/state"\n'
+                    f'[grpc]\n  address = "{home}/containerd.sock"\n'
+                    '[plugins."io.containerd.grpc.v1.cri"]\n  disable = true\n')
+        log = os.path.join(home, "containerd.log")
+        with open(log, "wb") as out:
+            daemon = subprocess.Popen(["containerd", "--config", config], stdin=subprocess.DEVNULL,
+                                      stdout=out, stderr=subprocess.STDOUT)
+        ctr = ["ctr", "--address", f"{home}/containerd.sock"]
+        try:
+            for _ in range(120):
+                if daemon.poll() is not None or run([*ctr, "version"]).returncode == 0:
+                    break
+                time.sleep(0.5)
+            imported = run([*ctr, "images", "import", archive], timeout=300)
+            if imported.returncode:
+                fail(f"ctr images import: {imported.stdout + imported.stderr}")
+                return
+            ran = run([*ctr, "run", "--rm", f"{NAME}:{version}", f"hello-world-{os.getpid()}"],
+                      timeout=120)
+            if (ran.returncode, ran.stdout) != (0, LINE):
+                fail(f"ctr run {NAME}:{version}: status {ran.returncode}, "
+                     f"{ran.stdout + ran.stderr}")
+        finally:
+            stop(daemon, log)
+
+
 def check_with_tools(layout, archive, version, layers):
     reference = f"oci:{layout}:{version}"
     for name in layers:
@@ -344,6 +442,8 @@ def check_with_tools(layout, archive, version, layers):
             if found != expect:
                 fail(f"crun, standard output {name}: status, output and error {found}")
     check_podman(archive, version)
+    check_docker(archive, version)
+    check_containerd(archive, version)
 
 
 def main(argv):
