@@ -146,11 +146,11 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
         cat "$work/gpg.log" >&2
         exit 1
     }
-    key=$(gpg --batch --with-colons --list-secret-keys |
+    signing_key=$(gpg --batch --with-colons --list-secret-keys |
         awk -F: '$1 == "fpr" && !key { key = $10 } END { print key }')
     created=$(gpg --batch --with-colons --list-secret-keys |
         awk -F: '$1 == "sec" && !at { at = $6 } END { print at }')
-    if [ -z "$key" ]; then
+    if [ -z "$signing_key" ]; then
         echo "$0: $HELLO_SIGNING_KEY holds no secret key" >&2
         exit 1
     fi
@@ -159,9 +159,9 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
     printf '#!/bin/sh
 exec gpg --batch --no-tty --faked-system-time %s! --default-key %s "$@"
 ' \
-        "$signed_at" "$key" >"$sign"
+        "$signed_at" "$signing_key" >"$sign"
     chmod 755 "$sign"
-    echo "::: signing with $key"
+    echo "::: signing with $signing_key"
 else
     echo "::: this release is unsigned (set HELLO_SIGNING_KEY to sign it)"
 fi
@@ -369,7 +369,7 @@ for entry in "${rpms[@]}"; do
     }
     # Signing changes the RPM's bytes: before its SBOM and SHA256SUMS.
     if [ -n "$sign" ]; then
-        rpmsign --addsign --define "__gpg $sign" --define "_gpg_name $key" \
+        rpmsign --addsign --define "__gpg $sign" --define "_gpg_name $signing_key" \
             "$work/rpm/RPMS/$arch/$rpm" >"$work/rpmsign.log" 2>&1 || {
             cat "$work/rpmsign.log" >&2
             exit 1
@@ -475,7 +475,7 @@ if [ ${#rpms[@]} -gt 0 ]; then
     if [ -n "$sign" ]; then
         "$sign" --armor --detach-sign --output "$rpm_repository/repodata/repomd.xml.asc" \
             "$rpm_repository/repodata/repomd.xml"
-        gpg --batch --armor --export "$key" >"$rpm_repository/repodata/repomd.xml.key"
+        gpg --batch --armor --export "$signing_key" >"$rpm_repository/repodata/repomd.xml.key"
     fi
     find "$work/rpm-repository" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     tar -C "$work/rpm-repository" --sort=name --owner=0 --group=0 --numeric-owner \
@@ -532,8 +532,8 @@ python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$versi
 
 # The public key, for gpg and for apt's Signed-By.
 if [ -n "$sign" ]; then
-    gpg --batch --armor --export "$key" >"$out/hello-world-release-key.asc"
-    gpg --batch --export "$key" >"$out/hello-world-archive-keyring.gpg"
+    gpg --batch --armor --export "$signing_key" >"$out/hello-world-release-key.asc"
+    gpg --batch --export "$signing_key" >"$out/hello-world-archive-keyring.gpg"
 fi
 
 (cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
