@@ -49,8 +49,8 @@
 # A user other than root installs the packages in a user namespace of its
 # own, as root there.
 set -euo pipefail
-if [ $# -ne 3 ]; then
-    echo "usage: $0 OUTDIR EMULATORS PLATFORMS" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 OUTDIR EMULATORS PLATFORMS SOURCES" >&2
     exit 2
 fi
 # dpkg runs ldconfig and start-stop-daemon from sbin, which a user's PATH
