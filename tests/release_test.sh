@@ -296,8 +296,10 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
             "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|file://$1|g" \
             >"$work/dnf-repos/hello-world.repo"
     }
-    dnf_=(dnf --installroot="$work/dnf-root" --releasever=1 --setopt=reposdir="$work/dnf-repos"
-        --assumeyes)
+    # dnf and zypper install as root only: as another user, root of a
+    # user namespace of their own.
+    dnf_=("${as_root[@]}" dnf --installroot="$work/dnf-root" --releasever=1
+        --setopt=reposdir="$work/dnf-repos" --assumeyes)
     dnf_repo "$work/served-rpm/rpm"
     if "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1; then
         runs "dnf: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
@@ -313,7 +315,7 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
     # zypper's lines as the README gives them, with a root of its own.
     grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
         fail "the README has no zypper addrepo line"
-    zypper_=(zypper --root "$work/zypper-root" --non-interactive)
+    zypper_=("${as_root[@]}" zypper --root "$work/zypper-root" --non-interactive)
     for served in rpm changed; do
         rm -rf "$work/zypper-root"
         mkdir -p "$work/zypper-root"
@@ -432,9 +434,12 @@ mkdir -p "$work/pacman-keys"
 if [ -f "$out/SHA256SUMS.asc" ]; then
     signatures=Required
     {
-        pacman-key --gpgdir "$work/pacman-keys" --init &&
-            pacman-key --gpgdir "$work/pacman-keys" --add "$out/hello-world-release-key.asc" &&
-            pacman-key --gpgdir "$work/pacman-keys" --lsign-key "$(key_of "$keyring" | sed -n 1p)"
+        # pacman-key refuses any user but root: as another, root of a user
+        # namespace of its own.
+        pacman_key=("${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys")
+        "${pacman_key[@]}" --init &&
+            "${pacman_key[@]}" --add "$out/hello-world-release-key.asc" &&
+            "${pacman_key[@]}" --lsign-key "$(key_of "$keyring" | sed -n 1p)"
     } >"$work/pacman-key.log" 2>&1 || {
         cat "$work/pacman-key.log" >&2
         fail "pacman-key could not take the release's key"
