@@ -144,8 +144,11 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
             fail "$(basename "$package") checks with a changed byte"
     done
     # Signed RPMs answer rpmlint's no-signature, which it reports of an
-    # unsigned release.
-    grep -v '^ *"no-signature",$' "$rpmlint_config" >"$work/rpmlint.toml"
+    # unsigned release. rpmlint checks the signature against the machine's
+    # own rpm keyring, which the release's key must not join, and reports
+    # unknown-key: the check above verified it with that key.
+    sed 's/^\( *\)"no-signature",$/\1"unknown-key",/' "$rpmlint_config" >"$work/rpmlint.toml"
+    grep -q '"unknown-key",' "$work/rpmlint.toml" || fail "rpmlint.toml has no no-signature filter"
     rpmlint_config=$work/rpmlint.toml
 else
     echo "::: this release is unsigned: no signature is checked"
