@@ -311,10 +311,19 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
         cat "$work/dnf.log" >&2
         fail "dnf could not install from the repository"
     fi
-    rm -rf "$work/dnf-root"
+    # dnf_done: stops the gpg-agents that dnf's signature checks leave in
+    # its cache, and removes its root.
+    dnf_done() {
+        for home in "$work"/dnf-root/var/cache/dnf/*/pubring; do
+            [ ! -d "$home" ] || gpgconf --homedir "$home" --kill all
+        done
+        rm -rf "$work/dnf-root"
+    }
+    dnf_done
     dnf_repo "$work/served-rpm/changed"
     ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
         fail "dnf installs from a repository whose repomd.xml was changed"
+    dnf_done
     # zypper's lines as the README gives them, with a root of its own.
     grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
         fail "the README has no zypper addrepo line"
