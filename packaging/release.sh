@@ -505,8 +505,10 @@ if [ ${#pacman[@]} -gt 0 ]; then
         for db in hello-world.db hello-world.files; do
             rm -rf "$work/db" && mkdir "$work/db"
             tar --zstd -xf "$folder/$db.tar.zst" -C "$work/db"
+            # tar extracts with the user's umask unless run as root.
             (cd "$work/db" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 \
-                --group=0 --numeric-owner --zstd -cf - -- *) >"$folder/$db.tar.zst"
+                --group=0 --numeric-owner --mode=u=rwX,go=rX --zstd -cf - -- *) \
+                >"$folder/$db.tar.zst"
         done
         [ -z "$sign" ] || "$sign" --detach-sign --output "$folder/hello-world.db.sig" \
             "$folder/hello-world.db.tar.zst"
