@@ -308,18 +308,16 @@ def check_docker(archive, version):
         return  # check_docker_names says so
     with tempfile.TemporaryDirectory() as home:
         socket = f"unix://{home}/docker.sock"
-        log = open(os.path.join(home, "dockerd.log"), "wb")
-        daemon = subprocess.Popen(
-            ["/usr/sbin/dockerd", "--iptables=false", "--ip-masq=false", "--bridge=none",
-             "--storage-driver=overlay2", f"--data-root={home}/data",
-             f"--exec-root={home}/exec", f"--pidfile={home}/docker.pid", "-H", socket],
-            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        log = os.path.join(home, "dockerd.log")
+        with open(log, "wb") as out:
+            daemon = subprocess.Popen(
+                ["/usr/sbin/dockerd", "--iptables=false", "--ip-masq=false", "--bridge=none",
+                 "--storage-driver=overlay2", f"--data-root={home}/data",
+                 f"--exec-root={home}/exec", f"--pidfile={home}/docker.pid", "-H", socket],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         docker = ["/usr/bin/docker", "-H", socket]
         try:
-            for _ in range(120):
-                if daemon.poll() is not None or run([*docker, "version"]).returncode == 0:
-                    break
-                time.sleep(0.5)
+            wait_for(daemon, [*docker, "version"])
             loaded = run([*docker, "load", "-i", archive], timeout=300)
             if loaded.returncode:
                 fail(f"docker load: {loaded.stdout + loaded.stderr}")
@@ -337,8 +335,15 @@ def check_docker(archive, version):
                 if full.returncode != 1:
                     fail(f"docker run {image} >/dev/full: status {full.returncode}")
         finally:
-            log.close()
-            stop(daemon, os.path.join(home, "dockerd.log"))
+            stop(daemon, log)
+
+
+def wait_for(daemon, probe):
+    """Waits up to a minute until the daemon answers PROBE, or has ended."""
+    for _ in range(120):
+        if daemon.poll() is not None or run(probe).returncode == 0:
+            return
+        time.sleep(0.5)
 
 
 def stop(daemon, log):
@@ -371,10 +376,7 @@ def check_containerd(archive, version):
                                       stdout=out, stderr=subprocess.STDOUT)
         ctr = ["ctr", "--address", f"{home}/containerd.sock"]
         try:
-            for _ in range(120):
-                if daemon.poll() is not None or run([*ctr, "version"]).returncode == 0:
-                    break
-                time.sleep(0.5)
+            wait_for(daemon, [*ctr, "version"])
             imported = run([*ctr, "images", "import", archive], timeout=300)
             if imported.returncode:
                 fail(f"ctr images import: {imported.stdout + imported.stderr}")
