@@ -5,17 +5,17 @@
 
 RELEASE is a release folder (packaging/release.sh). Every Linux archive in
 it whose SBOM names nothing loaded from the system (the static programs)
-becomes one image of a multi-platform image index; OUTPUT gets the layout
-with that index as its one reference, and OUTPUT.cdx.json its SBOM, made
-from the archives'. The index is named localhost/hello-world:V, a
-name outside every registry's namespace, so that no runtime goes looking
-for it in one: containerd reads it from io.containerd.image.name, and
-tools of the image-layout's own (podman, skopeo) take the tag V from
-org.opencontainers.image.ref.name. Beside index.json, a Docker
-manifest.json lists the same images for Docker's classic image store,
-which reads nothing else: each tagged localhost/hello-world:V-PLATFORM
-(amd64, arm64-v8, ...), since that store keeps one image per tag and its
-loader moves a tag given twice to the last image. Each image is FROM scratch
+becomes one image of a multi-platform image index; OUTPUT gets the layout,
+and OUTPUT.cdx.json its SBOM, made from the archives'. The index is named
+localhost/hello-world:V, a name outside every registry's namespace:
+containerd reads it from io.containerd.image.name, and tools of the
+image-layout's own (podman, skopeo) take the tag V from
+org.opencontainers.image.ref.name. Each image is also named on its own,
+localhost/hello-world:V-PLATFORM (amd64, arm64-v8, ...), since a tool that
+picks no platform (umoci) finds V ambiguous. Beside index.json, a Docker
+manifest.json lists the same images under the same V-PLATFORM tags for
+Docker's classic image store, which reads nothing else and keeps one
+image per tag. Each image is FROM scratch
 with one layer: /hello-world (0755) and, in /usr/share/doc/hello-world/,
 LICENSE, THIRD-PARTY-NOTICES and licenses/ from the archive. Owners are 0,
 every time is SOURCE_DATE_EPOCH, and nothing else varies, so the same
@@ -191,11 +191,15 @@ def main(argv):
                              "annotations": annotations}, INDEX,
                             annotations={"io.containerd.image.name": f"{NAME}:{args.version}",
                                          "org.opencontainers.image.ref.name": args.version})
+    named = [{**image, "annotations": {
+        "io.containerd.image.name": f"{NAME}:{args.version}-{docker_tag(image['platform'])}",
+        "org.opencontainers.image.ref.name": f"{args.version}-{docker_tag(image['platform'])}"}}
+        for image in images]
 
     files = [("blobs", 0o755, None), ("blobs/sha256", 0o755, None),
              ("oci-layout", 0o644, canonical({"imageLayoutVersion": "1.0.0"})),
              ("index.json", 0o644, canonical({"schemaVersion": 2, "mediaType": INDEX,
-                                              "manifests": [index]})),
+                                              "manifests": [index] + named})),
              ("manifest.json", 0o644, canonical(docker))]
     files += [(blob_path({"digest": digest}), 0o644, data)
               for digest, data in layout.blobs.items()]

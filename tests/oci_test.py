@@ -7,9 +7,11 @@ PLATFORMS has a line for each archive whose target names an OCI platform
 (packaging/release.sh writes it from the toolchain files): the archive's
 name, then the platform as architecture[/variant].
 
-- the layout walks cleanly: one reference, named localhost/hello-world:VERSION
-  (io.containerd.image.name) and VERSION (org.opencontainers.image.ref.name),
-  to an image index; every blob's digest and size as its descriptor says;
+- the layout walks cleanly: its first reference, named
+  localhost/hello-world:VERSION (io.containerd.image.name) and VERSION
+  (org.opencontainers.image.ref.name), is an image index, and each image
+  of it follows under VERSION-PLATFORM, which leads skopeo and umoci to
+  that platform's image; every blob's digest and size as its descriptor says;
   one image for each static Linux program of the release (an archive whose
   SBOM names nothing loaded from the system), with the platform of its
   processor;
@@ -28,13 +30,14 @@ name, then the platform as architecture[/variant].
 - skopeo reads each platform's os, architecture and entrypoint;
 - as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
   and with /dev/full as its standard output reports and exits 1; the
-  README's podman lines, as they stand, load the archive as
-  localhost/hello-world:VERSION and run it, where this machine lets a
-  container start (where it does not, this says so); Debian's Docker
+  README's podman lines, as they stand, pull this machine's image as
+  localhost/hello-world:VERSION and run it (where podman's default runtime
+  starts no container here, with the flags that let runc, and this says
+  so); Debian's Docker
   (a dockerd of the test's own) loads the archive and runs the amd64 and
   386 tags with --pull=never, the line with status 0 and status 1 on
-  /dev/full; and containerd (likewise its own) imports it and runs it by
-  its name.
+  /dev/full; and containerd (likewise its own) takes the README's ctr
+  lines: it imports the archive and runs the image by its name.
 
 Prints each failure and exits 1 if there was any.
 """
@@ -175,11 +178,19 @@ def walk(layout, version, programs, digests):
     refs = top.get("manifests", [])
     names = {"io.containerd.image.name": f"{NAME}:{version}",
              "org.opencontainers.image.ref.name": version}
-    if len(refs) != 1 or refs[0].get("mediaType") != INDEX or \
-            refs[0].get("annotations") != names:
-        fail(f"index.json does not hold one image index named {names}: {refs}")
+    if not refs or refs[0].get("mediaType") != INDEX or refs[0].get("annotations") != names:
+        fail(f"index.json does not begin with an image index named {names}: {refs}")
         return {}
     index = json.loads(blob(layout, refs[0]))
+    # Then each image under a name of its own, for tools that pick no
+    # platform from an index.
+    tags = [f"{version}-{short(entry.get('platform', {})).replace('/', '-')}"
+            for entry in index.get("manifests", [])]
+    named = [{**entry, "annotations": {"io.containerd.image.name": f"{NAME}:{tag}",
+                                       "org.opencontainers.image.ref.name": tag}}
+             for entry, tag in zip(index.get("manifests", []), tags)]
+    if refs[1:] != named:
+        fail(f"index.json does not name each image of the index on its own: {refs[1:]}")
     digests.append(("hello-world:oci-index", refs[0]["digest"]))
     created = index.get("annotations", {}).get("org.opencontainers.image.created", "")
     for key in ("version", "licenses", "source", "revision", "created"):
@@ -274,24 +285,35 @@ def check_docker_names(layout, archive, version):
 
 
 def check_podman(archive, version):
-    """The README's podman lines, as they stand: the image loads under its
-    own name, and runs where this machine lets a container start."""
+    """The README's podman lines, as they stand: the pull takes this
+    machine's image of the index under the index's own name, and the run
+    prints the line. Where this machine lets podman's default runtime
+    start no container, the run is made again with the flags it needs
+    here, and this says which and why."""
     lines = readme_lines("podman", version, archive)
-    if [line[:2] for line in lines] != [["podman", "load"], ["podman", "run"]]:
-        fail(f"the README's podman lines are not one load and one run: {lines}")
+    if [line[:2] for line in lines] != [["podman", "pull"], ["podman", "run"]]:
+        fail(f"the README's podman lines are not one pull and one run: {lines}")
         return
     if "--pull=never" not in lines[1]:
         fail(f"the README's {shlex.join(lines[1])} may pull from a registry (no --pull=never)")
-    loaded = run(lines[0])
-    if loaded.returncode or f"Loaded image: {NAME}:{version}\n".encode() not in loaded.stdout:
-        fail(f"{shlex.join(lines[0])}: {loaded.stdout + loaded.stderr}")
+    pulled = run(lines[0], timeout=300)
+    seen = run(["podman", "image", "inspect", "--format", "{{.Architecture}}", f"{NAME}:{version}"])
+    if pulled.returncode or seen.stdout.strip() != b"amd64":
+        fail(f"{shlex.join(lines[0])}: {pulled.stdout + pulled.stderr}; "
+             f"{NAME}:{version} is {seen.stdout + seen.stderr}")
         return
     ran = run(lines[1], timeout=120)
     refused = re.search(rb"setrlimit|cgroups in hybrid mode", ran.stderr)
     if ran.returncode == 126 and refused:
-        print(f"{shlex.join(lines[1])}: this machine lets no container start "
-              f"({ran.stderr.decode().strip()}); crun ran the image above")
-    elif (ran.returncode, ran.stdout) != (0, LINE):
+        # crun cannot set the container's limits without CAP_SYS_RESOURCE,
+        # nor work with a hybrid cgroup layout; runc, with limits it may
+        # keep, can.
+        flags = ["--runtime", "runc", "--ulimit", "nofile=1024:1024",
+                 "--ulimit", "nproc=1024:1024"]
+        print(f"{shlex.join(lines[1])}: {ran.stderr.decode().strip()}; "
+              f"run again with {shlex.join(flags)}")
+        ran = run([*lines[1][:2], *flags, *lines[1][2:]], timeout=120)
+    if (ran.returncode, ran.stdout) != (0, LINE):
         fail(f"{shlex.join(lines[1])}: status {ran.returncode}, {ran.stdout + ran.stderr}")
     run(["podman", "rmi", f"{NAME}:{version}"])
 
@@ -361,9 +383,15 @@ def stop(daemon, log):
 def check_containerd(archive, version):
     """containerd for real: a containerd of the test's own (its root, state
     and socket in a folder of its own, without its Kubernetes service)
-    imports the archive under the image's name and runs it for this
-    machine's platform: the line and status 0. (ctr copies the output
-    through a pipe of its own, so /dev/full tells nothing.)"""
+    takes the README's ctr lines as they stand: the import, then the run
+    of the image's name for this machine's platform, the line and status
+    0. (ctr copies the output through a pipe of its own, so /dev/full
+    tells nothing.)"""
+    lines = readme_lines("ctr", version, archive)
+    if [line[:3] for line in lines] != [["ctr", "images", "import"], ["ctr", "run", "--rm"]] \
+            or lines[1][-2] != f"{NAME}:{version}":
+        fail(f"the README's ctr lines are not one import and one run of {NAME}:{version}: {lines}")
+        return
     with tempfile.TemporaryDirectory() as home:
         config = os.path.join(home, "config.toml")
         with open(config, "w") as f:
@@ -377,17 +405,36 @@ def check_containerd(archive, version):
         ctr = ["ctr", "--address", f"{home}/containerd.sock"]
         try:
             wait_for(daemon, [*ctr, "version"])
-            imported = run([*ctr, "images", "import", archive], timeout=300)
+            imported = run([*ctr, *lines[0][1:]], timeout=300)
             if imported.returncode:
-                fail(f"ctr images import: {imported.stdout + imported.stderr}")
+                fail(f"{shlex.join(lines[0])}: {imported.stdout + imported.stderr}")
                 return
-            ran = run([*ctr, "run", "--rm", f"{NAME}:{version}", f"hello-world-{os.getpid()}"],
-                      timeout=120)
+            ran = run([*ctr, *lines[1][1:]], timeout=120)
             if (ran.returncode, ran.stdout) != (0, LINE):
-                fail(f"ctr run {NAME}:{version}: status {ran.returncode}, "
-                     f"{ran.stdout + ran.stderr}")
+                fail(f"{shlex.join(lines[1])}: status {ran.returncode}, {ran.stdout + ran.stderr}")
         finally:
             stop(daemon, log)
+
+
+def check_by_platform_names(layout, version, layers):
+    """Each platform's own name leads skopeo and umoci, which picks no
+    platform from an index, to that platform's image: umoci unpacks the
+    very program of its layer."""
+    for name, tar_bytes in layers.items():
+        tag = f"{version}-{name.replace('/', '-')}"
+        seen = run(["skopeo", "inspect", f"oci:{layout}:{tag}"])
+        if seen.returncode or json.loads(seen.stdout)["Architecture"] != name.split("/")[0]:
+            fail(f"skopeo inspect oci:…:{tag}: {seen.stdout + seen.stderr}")
+        with tempfile.TemporaryDirectory() as home:
+            bundle = os.path.join(home, "bundle")
+            unpacked = run(["umoci", "unpack", "--rootless", "--image", f"{layout}:{tag}", bundle])
+            with tarfile.open(fileobj=io.BytesIO(tar_bytes)) as tar:
+                program = tar.extractfile("hello-world").read()
+            path = os.path.join(bundle, "rootfs", "hello-world")
+            if unpacked.returncode or not os.path.exists(path) or \
+                    open(path, "rb").read() != program:
+                fail(f"umoci unpack --image …:{tag}: status {unpacked.returncode}, "
+                     f"{unpacked.stderr.decode(errors='replace').strip()}")
 
 
 def check_with_tools(layout, archive, version, layers):
@@ -408,6 +455,7 @@ def check_with_tools(layout, archive, version, layers):
         if (seen["Os"], seen["Architecture"], chose.get("variant"), entrypoint) != expected:
             fail(f"skopeo sees {seen['Os']}/{seen['Architecture']}/{chose.get('variant')}, "
                  f"{entrypoint}")
+    check_by_platform_names(layout, version, layers)
     check_docker_names(layout, archive, version)
     if os.geteuid() != 0:
         print("crun and podman left out: they need root")
