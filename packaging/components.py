@@ -160,20 +160,27 @@ class Component:
 class Copyright:
     """A machine-readable Debian copyright file: the licence of each source
     file (the last Files paragraph that matches it), and the texts of the
-    licences it defines."""
+    licences it defines. A Files paragraph may give its licence's text
+    itself, and two such texts of one name may differ (musl's file has two
+    public-domain texts): each paragraph's licence is then its own text."""
 
     def __init__(self, path):
-        self.paragraphs, self.texts = [], {}
+        self.paragraphs, self.texts, self.variants = [], {}, collections.defaultdict(list)
         text = open(path, encoding="utf-8", errors="replace").read()
         for block in re.split(r"\n\s*\n", text):
             fields = dict(re.findall(r"^([A-Za-z-]+):[ \t]*((?:.*)(?:\n[ \t].*)*)", block, re.M))
             if "License" not in fields:
                 continue
             first, _, body = fields["License"].partition("\n")
+            name, body = first.strip(), body if body.strip() else None
             if "Files" in fields:
-                self.paragraphs.append((fields["Files"].split(), first.strip()))
-            if body.strip():
-                self.texts.setdefault(first.strip(), body)
+                self.paragraphs.append((fields["Files"].split(), name, body))
+            if body is None:
+                continue
+            if "Files" not in fields or name not in self.texts:
+                self.texts[name] = body  # a stand-alone License paragraph wins
+            if body not in self.variants[name]:
+                self.variants[name].append(body)
 
     @staticmethod
     def readable(path):
@@ -183,25 +190,35 @@ class Copyright:
 
     def licence_of(self, source_file, tree):
         """(path in the source tree, Debian's licence name, the patterns of
-        its paragraph) of a source file recorded as built in TREE (the
-        source folder, <source>-<upstream>), or from a folder the copyright
-        file names."""
-        found, found_patterns = None, []
-        tops = {pattern.split("/")[0] for patterns, _ in self.paragraphs
+        its paragraph, the paragraph's own licence text or None) of a source
+        file recorded as built in TREE (the source folder,
+        <source>-<upstream>), or from a folder the copyright file names."""
+        found = (None, [], None)
+        tops = {pattern.split("/")[0] for patterns, _, _ in self.paragraphs
                 for pattern in patterns if "/" in pattern}
         parts = [part for part in source_file.split("/") if part not in ("", ".")]
         start = next((i + 1 for i, part in enumerate(parts) if part == tree),
                      next((i for i, part in enumerate(parts) if part in tops), 0))
         relative = "/".join(parts[start:])
-        for patterns, licence in self.paragraphs:
+        for patterns, licence, text in self.paragraphs:
             if any(fnmatch.fnmatchcase(relative, pattern) for pattern in patterns):
-                found, found_patterns = licence, patterns
-        return relative, found, found_patterns
+                found = (licence, patterns, text)
+        return (relative, *found)
+
+    def reference(self, name, patterns, text):
+        """The LicenseRef- of a licence name SPDX lacks, and its text: named
+        after its paragraph's first pattern where the file gives that name
+        more than one text and the paragraph has a text of its own."""
+        ref = "LicenseRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", name)
+        if text is not None and len(self.variants[name]) > 1 and text != self.texts[name]:
+            ref += "-" + re.sub(r"[^A-Za-z0-9.]+", "-", patterns[0]).strip("-")
+        return ref, text if text is not None else self.texts.get(name)
 
 
-def spdx(name, copyright, component):
+def spdx(name, copyright, component, patterns=(), text=None):
     """An SPDX expression for one of Debian's short licence names; a name
-    SPDX lacks becomes a LicenseRef- whose text goes into component.texts.
+    SPDX lacks becomes a LicenseRef- whose text (its paragraph's own TEXT,
+    or the copyright file's for that name) goes into component.texts.
     component.names keeps the Debian name of each, to find its text."""
     texts = component.texts
     joiner = " AND " if re.search(r"\sand\s", name) else " OR "
@@ -210,10 +227,10 @@ def spdx(name, copyright, component):
         word = SPDX.get(debian, debian)
         component.names.setdefault(word, debian)
         if word not in KNOWN_SPDX:
-            ref = "LicenseRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", word)
-            if word not in copyright.texts:
+            ref, body = copyright.reference(word, patterns, text if debian == name else None)
+            if body is None:
                 raise Failed(f"licence {word} has no text in its copyright file")
-            texts[ref] = copyright.texts[word]
+            texts[ref] = body
             word = ref
         expression.append(word)
     return joiner.join(expression)
@@ -388,8 +405,8 @@ def read_member_licences(component, package, path, members):
     for member in members:
         source_file = source_file_of(path, member)
         upstream = re.sub(r"^[0-9]+:|-[^-]*$", "", component.version)
-        relative, name, patterns = copyright.licence_of(source_file or "",
-                                                        f"{component.source}-{upstream}")
+        relative, name, patterns, text = copyright.licence_of(source_file or "",
+                                                              f"{component.source}-{upstream}")
         if name is None:
             raise Failed(f"{copyright_of(package)} gives no licence for {relative}")
         override = next((given for (source, debian, pattern), given in UPSTREAM.items()
@@ -398,7 +415,7 @@ def read_member_licences(component, package, path, members):
         if override and source_file:
             licence, component.upstream[relative] = override
         else:
-            licence = spdx(name, copyright, component)
+            licence = spdx(name, copyright, component, patterns, text)
         for (source, pattern), also in IN_FILES.items():
             if source == component.source and fnmatch.fnmatchcase(relative, pattern):
                 licence = f"{licence} AND {also}"

@@ -73,17 +73,29 @@ LEGACY = " AND (NCSA OR MIT)"  # the LLVM runtimes' upstream legacy licence
 IN_FILES = {"Boost Software License - Version 1.0": "BSL-1.0"}
 
 
+def words_of(text):
+    """A licence text's words, whatever its indentation and its " ." lines."""
+    return [word for word in (text or "").split() if word != "."]
+
+
 def copyright_licence(copyright_path, source_file):
-    """Debian's licence name for a source file, read from the copyright file."""
-    text = open(copyright_path, encoding="utf-8").read()
-    licence = None
-    for paragraph in text.split("\n\n"):
+    """Debian's licence name for a source file, read from the copyright
+    file, and the words of that licence's text: its paragraph's own, or
+    else the stand-alone License paragraph's of that name."""
+    paragraphs = open(copyright_path, encoding="utf-8").read().split("\n\n")
+    licence, own = None, None
+    for paragraph in paragraphs:
         files = re.search(r"^Files:((?:.*\n?)(?:[ \t].*\n?)*)", paragraph, re.M)
-        name = re.search(r"^License: *(.+)$", paragraph, re.M)
+        name = re.search(r"^License: *(.+)\n?((?:[ \t].*\n?)*)", paragraph, re.M)
         if files and name and any(fnmatch.fnmatchcase(source_file, pattern)
                                   for pattern in files.group(1).split()):
-            licence = name.group(1).strip()
-    return licence
+            licence, own = name.group(1).strip(), words_of(name.group(2))
+    if licence is not None and not own:
+        for paragraph in paragraphs:
+            alone = re.match(r"License: *(.+)\n((?:[ \t].*\n?)*)", paragraph.strip("\n"))
+            if alone and alone.group(1).strip() == licence:
+                own = words_of(alone.group(2))
+    return licence, own
 
 
 def licence_problems(component, licenses, source_tree=None):
@@ -125,7 +137,7 @@ def licence_problems(component, licenses, source_tree=None):
                 problems.append(f"{member}: {source} is under its upstream licence file, "
                                 f"and licenses/ has no {upstream[source]}")
             continue
-        expected = copyright_licence(copyright, "x" if source == "-" else source)
+        expected, expected_text = copyright_licence(copyright, "x" if source == "-" else source)
         if expected is None:
             problems.append(f"{member}: {source} has no licence in {copyright}")
             continue
@@ -144,7 +156,17 @@ def licence_problems(component, licenses, source_tree=None):
                 licence = licence[: -len(f" AND {also}")]
                 if not os.path.isfile(os.path.join(licenses, also)):
                     problems.append(f"{member}: {also}, without licenses/{also}")
-        if licence != spdx and licence != f"LicenseRef-{expected}":
+        if licence.startswith("LicenseRef-") and (
+                licence == f"LicenseRef-{expected}" or
+                licence.startswith(f"LicenseRef-{expected}-")):
+            # Its own text: the one of the paragraph that names the file.
+            given = [entry["license"].get("text", {}).get("content")
+                     for entry in component["licenses"]
+                     if entry.get("license", {}).get("name") == licence]
+            if not given or words_of(given[0]) != expected_text:
+                problems.append(f"{member} ({source}): the text of {licence} is not its "
+                                f"paragraph's in {copyright}")
+        elif licence != spdx:
             problems.append(f"{member} ({source}): the SBOM says {licence}, its copyright "
                             f"file {expected}")
     if any(p["name"] == "hello-world:licence" for p in component["properties"]):
