@@ -98,6 +98,8 @@ UPSTREAM = {("musl", "public-domain", "crt/*"): ("MIT", "COPYRIGHT")}
 # (source, pattern): licence
 IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0"}
 COMMON_LICENSES = "/usr/share/common-licenses"
+# SPDX ids whose text Debian's common licences hold under another name.
+COMMON_TEXTS = {"GPL-3.0-or-later": "GPL-3", "LGPL-2.1-or-later": "LGPL-2.1"}
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 
 
@@ -497,33 +499,29 @@ def write_notices(map_path, executable, outdir, project, upstream):
             shutil.copyfile(os.path.join(built_here(part), "share", f"{part.source}-{cited}"),
                             os.path.join(licenses, f"{part.source}-{cited}"))
         for package in sorted(part.packages):
-            source = copyright_of(package)
-            shutil.copyfile(source, os.path.join(licenses, f"{part.name}.copyright"))
-            text = open(source, encoding="utf-8", errors="replace").read()
-            referred = re.findall(COMMON_LICENSES + r"/([A-Za-z0-9+-]+(?:\.[0-9]+)?)", text)
-            for name in sorted(set(referred)):
-                if os.path.isfile(os.path.join(COMMON_LICENSES, name)):
-                    shutil.copyfile(os.path.join(COMMON_LICENSES, name),
-                                    os.path.join(licenses, name))
-        if part.members:
-            copy_texts(part, licenses, upstream)
+            shutil.copyfile(copyright_of(package), os.path.join(licenses, f"{part.name}.copyright"))
+        copy_texts(part, licenses, upstream)
     with open(os.path.join(outdir, "THIRD-PARTY-NOTICES"), "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
 
 
 def copy_texts(part, licenses, upstream):
-    """Puts into licenses/ the text of every licence the part's members are
-    under: Debian's common licence, the copyright file's own text, or the
-    upstream LICENSE.TXT of the LLVM runtimes' legacy licence. A licence
-    without a text is an error."""
+    """Puts into licenses/ the text of every licence the part (or its
+    members) is under, and no other: Debian's common licence, the copyright
+    file's own text, or the upstream LICENSE.TXT of the LLVM runtimes'
+    legacy licence. (An exception's text, as the GCC Runtime Library
+    Exception's, is in the copyright file.) A licence without a text is an
+    error."""
     copyright = Copyright(copyright_of(sorted(part.packages)[0])) if part.members else None
     for licence in part.licences:
         for word in re.findall(r"[A-Za-z0-9.+-]+", re.sub(r"WITH \S+", "", licence)):
             if word in ("AND", "OR") or word.startswith("LicenseRef-"):
                 continue  # a LicenseRef's text is its copyright file's own
             debian = part.names.get(word, word)
-            if os.path.isfile(os.path.join(COMMON_LICENSES, word)):
-                shutil.copyfile(os.path.join(COMMON_LICENSES, word), os.path.join(licenses, word))
+            common = COMMON_TEXTS.get(word, word)
+            if os.path.isfile(os.path.join(COMMON_LICENSES, common)):
+                shutil.copyfile(os.path.join(COMMON_LICENSES, common),
+                                os.path.join(licenses, common))
             elif copyright and debian in copyright.texts:
                 pass
             elif word in ("NCSA", "MIT") and any(s == part.source for s, _ in LEGACY):

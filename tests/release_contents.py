@@ -14,7 +14,8 @@ exactly their packages' components. For every other OUTDIR/X.cdx.json:
   the executable asks for (readelf), and each library linked statically is
   named in the .deb's Static-Built-Using, or, in an archive, an RPM or an
   Arch package, in THIRD-PARTY-NOTICES with its version, with its
-  copyright file in licenses/;
+  copyright file in licenses/, which holds no common licence text that
+  nothing linked is under;
 - no program links glibc's libc.a: the release ships no glibc source;
 - each member whose licence the SBOM gives from its source file has that
   file's licence in the shipped copyright file (the last Files paragraph
@@ -42,6 +43,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 # Debian's short licence names that SPDX spells otherwise: one table, the
 # one the SBOMs are written with.
 from components import SPDX as SPDX_OF  # noqa: E402
+# The SPDX ids whose text Debian's common licences hold under another
+# name, and where they are.
+from components import COMMON_LICENSES, COMMON_TEXTS  # noqa: E402
 
 
 def sha256(path):
@@ -239,6 +243,15 @@ def check(out, contents, sbom_name, sources):
                 problems.append(f"no licenses/{name}.copyright")
             else:
                 problems += licence_problems(component, licenses, sources.get(name))
+        # Only the texts of licences something linked is under.
+        licenses = os.path.join(os.path.dirname(notices_path or root), "licenses")
+        wanted = {COMMON_TEXTS.get(word, word) for component in libraries
+                  for entry in component["licenses"]
+                  for word in re.findall(r"[A-Za-z0-9.+-]+", entry.get("expression") or
+                                         entry["license"].get("id", ""))}
+        for name in sorted(os.listdir(licenses)) if os.path.isdir(licenses) else ():
+            if os.path.isfile(os.path.join(COMMON_LICENSES, name)) and name not in wanted:
+                problems.append(f"licenses/{name}: no linked part is under it")
     for component in static:
         files = prop(component, "hello-world:files").split(", ")
         if component["name"] == "glibc" and "libc.a" in files:
