@@ -15,7 +15,11 @@
 #   .sig verify with the release's keyring (and not for a changed file),
 #   the keyring and the armored key hold one key, every RPM's signature
 #   checks with that key imported (and not with a byte changed), and
-#   rpmlint finds no unsigned RPM;
+#   rpmlint finds no unsigned RPM; apt, dnf, zypper and pacman install
+#   from the repositories as the README adds them, and refuse a copy
+#   whose signed index was changed; dnf and zypper install the native RPM
+#   as a file, as the README's table does, and zypper refuses it with a
+#   byte changed;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
 #   that is not overridden with its reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
@@ -352,6 +356,41 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
             fail "zypper could not install from the repository"
         fi
     done
+    # The native RPM as a file, as the README's table installs it: dnf;
+    # zypper once the release's key is imported, and not a copy with a
+    # byte changed (dnf checks no local file's signature by default).
+    echo "::: $native_rpm, installed as a file by dnf and zypper"
+    if "${dnf_[@]}" --disablerepo='*' install "$out/$native_rpm" >"$work/dnf.log" 2>&1; then
+        runs "dnf ./$native_rpm: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
+        "${dnf_[@]}" --disablerepo='*' remove hello-world >>"$work/dnf.log" 2>&1 ||
+            fail "dnf could not remove ./$native_rpm"
+    else
+        cat "$work/dnf.log" >&2
+        fail "dnf could not install ./$native_rpm"
+    fi
+    dnf_done
+    grep -q "zypper install ./hello-world-<version>-1.x86_64.rpm" "$tests/../README.md" ||
+        fail "the README has no zypper install of the RPM file"
+    cp "$out/$native_rpm" "$work/changed.rpm"
+    printf x | dd of="$work/changed.rpm" bs=1 seek=$(($(stat -c %s "$work/changed.rpm") - 100)) \
+        conv=notrunc 2>/dev/null
+    for file in "$out/$native_rpm" "$work/changed.rpm"; do
+        rm -rf "$work/zypper-root"
+        mkdir -p "$work/zypper-root"
+        rpm --root "$work/zypper-root" --initdb
+        rpm --root "$work/zypper-root" --import "$out/hello-world-release-key.asc"
+        if [ "$file" = "$work/changed.rpm" ]; then
+            ! "${zypper_[@]}" install "$file" >"$work/zypper.log" 2>&1 ||
+                fail "zypper installs an RPM file whose signature no longer matches"
+        elif "${zypper_[@]}" install "$file" >"$work/zypper.log" 2>&1; then
+            runs "zypper ./$native_rpm: /usr/bin/hello-world" \
+                "$work/zypper-root/usr/bin/hello-world"
+        else
+            cat "$work/zypper.log" >&2
+            fail "zypper could not install ./$native_rpm with the release's key imported"
+        fi
+    done
+    rm -rf "$work/zypper-root"
 fi
 
 for package in "$out"/hello-world-*.rpm; do
