@@ -16,7 +16,8 @@
 #   the keyring and the armored key hold one key, every RPM's signature
 #   checks with that key imported (and not with a byte changed), and
 #   rpmlint finds no unsigned RPM; apt, dnf, zypper and pacman install
-#   from the repositories as the README adds them, and refuse a copy
+#   from the repositories as the README adds them, upgrade an older
+#   hello-world (0.1) to the release's from them, and refuse a copy
 #   whose signed index was changed; dnf and zypper install the native RPM
 #   as a file, as the README's table does, and zypper refuses it with a
 #   byte changed;
@@ -324,6 +325,40 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
         rm -rf "$work/dnf-root"
     }
     dnf_done
+    # An older hello-world, to upgrade from: version 0.1, whose program
+    # prints its version, installed as a file.
+    mkdir -p "$work/old-rpm"
+    cat >"$work/old-rpm/old.spec" <<'END'
+Name: hello-world
+Version: 0.1
+Release: 1
+Summary: An older hello-world, to upgrade from
+License: MIT
+AutoReqProv: no
+%description
+An older hello-world, to upgrade from.
+%install
+mkdir -p %{buildroot}/usr/bin
+printf '#!/bin/sh\necho 0.1\n' >%{buildroot}/usr/bin/hello-world
+chmod 0755 %{buildroot}/usr/bin/hello-world
+%files
+/usr/bin/hello-world
+END
+    rpmbuild -bb --target "$(uname -m)" --define "_topdir $work/old-rpm" \
+        "$work/old-rpm/old.spec" >"$work/old-rpm.log" 2>&1 || {
+        cat "$work/old-rpm.log" >&2
+        fail "rpmbuild could not make the older hello-world"
+    }
+    old_rpm=$work/old-rpm/RPMS/$(uname -m)/hello-world-0.1-1.$(uname -m).rpm
+    # dnf upgrade, from the repository, to the release's.
+    if "${dnf_[@]}" --disablerepo='*' install "$old_rpm" >"$work/dnf.log" 2>&1 &&
+        "${dnf_[@]}" upgrade >>"$work/dnf.log" 2>&1; then
+        runs "dnf upgrade: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
+    else
+        cat "$work/dnf.log" >&2
+        fail "dnf could not upgrade hello-world 0.1 from the repository"
+    fi
+    dnf_done
     dnf_repo "$work/served-rpm/changed"
     ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
         fail "dnf installs from a repository whose repomd.xml was changed"
@@ -356,6 +391,20 @@ if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
             fail "zypper could not install from the repository"
         fi
     done
+    # zypper update, likewise.
+    rm -rf "$work/zypper-root"
+    mkdir -p "$work/zypper-root"
+    rpm --root "$work/zypper-root" --initdb
+    rpm --root "$work/zypper-root" --import "$work/served-rpm/rpm/repodata/repomd.xml.key"
+    if "${zypper_[@]}" install --allow-unsigned-rpm "$old_rpm" >"$work/zypper.log" 2>&1 &&
+        "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/rpm" hello-world \
+            >>"$work/zypper.log" 2>&1 &&
+        "${zypper_[@]}" update >>"$work/zypper.log" 2>&1; then
+        runs "zypper update: /usr/bin/hello-world" "$work/zypper-root/usr/bin/hello-world"
+    else
+        cat "$work/zypper.log" >&2
+        fail "zypper could not upgrade hello-world 0.1 from the repository"
+    fi
     # The native RPM as a file, as the README's table installs it: dnf;
     # zypper once the release's key is imported, and not a copy with a
     # byte changed (dnf checks no local file's signature by default).
@@ -407,15 +456,43 @@ done
 
 # The apt repository, added as the README says (its .sources stanza, with
 # the served folder and the release's keyring in place of <url> and the
-# installed keyring), by an apt-get with every folder its own: it reads
-# the repository and fetches the native .deb, and refuses a copy whose
-# InRelease was changed.
+# installed keyring), by an apt-get with a configuration of its own (read
+# through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
+# included, applies), and a dpkg root of its own: it reads the repository
+# and fetches the native .deb; it upgrades an older hello-world in that
+# root to the release's; and it refuses a copy whose InRelease was changed.
 if [ -f "$out/SHA256SUMS.asc" ]; then
     echo "::: the apt repository, as the README adds it"
     client=$work/apt-client
-    mkdir -p "$work/served" "$client/sources" "$client/lists/partial" \
-        "$client/cache/archives/partial" "$client/downloads"
-    : >"$client/status"
+    root=$work/apt-root
+    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/lists/partial" \
+        "$client/cache/archives/partial" "$client/downloads" \
+        "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    arch=$(dpkg --print-architecture)
+    # The root's C library stands for this machine's, on which the
+    # program runs: its package's name, version and architecture only.
+    dpkg-query --show --showformat='Package: ${Package}\nStatus: install ok installed\n'\
+'Architecture: ${Architecture}\nMulti-Arch: ${Multi-Arch}\nVersion: ${Version}\n'\
+'Maintainer: ${Maintainer}\nDescription: ${binary:Summary}\n\n' "libc6:$arch" \
+        >"$root/var/lib/dpkg/status"
+    touch "$root/var/lib/dpkg/info/libc6:$arch.list"
+    cat >"$client/apt.conf" <<END
+Dir::Etc::Main "/dev/null";
+Dir::Etc::Parts "$client/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$client/sources";
+Dir::Etc::Trusted "/dev/null";
+Dir::Etc::TrustedParts "/dev/null";
+Dir::Etc::Preferences "/dev/null";
+Dir::Etc::PreferencesParts "/dev/null";
+Dir::State::Lists "$client/lists";
+Dir::State::status "$root/var/lib/dpkg/status";
+Dir::Cache "$client/cache";
+Dir::Log "$client";
+APT::Architectures { "$arch"; };
+Debug::NoLocking "1";
+DPkg::Options { "--root=$root"; "--log=/dev/null"; };
+END
     tar -xf "$out"/hello-world-*-apt.tar -C "$work/served"
     cp -a "$work/served/apt" "$work/served/changed"
     for signature in InRelease Release.gpg; do
@@ -423,12 +500,7 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
     done
     touch "$work/served/changed/dists/stable/InRelease"
     sed -i '0,/^Label: hello-world$/s//Label: hello-world!/' "$work/served/changed/dists/stable/InRelease"
-    apt_=(apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$client/sources"
-        -o Dir::State::Lists="$client/lists" -o Dir::State::status="$client/status"
-        -o Dir::Cache="$client/cache" -o Dir::Etc::Trusted=/dev/null
-        -o Dir::Etc::TrustedParts=/dev/null -o Dir::Etc::Preferences=/dev/null
-        -o Dir::Etc::PreferencesParts=/dev/null -o APT::Architectures="$(dpkg --print-architecture)"
-        -o APT::Sandbox::User="$(id -un)" -o Debug::NoLocking=1)
+    apt_=(env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User="$(id -un)")
     # sources FOLDER: the README's stanza, for the repository in FOLDER.
     sources() {
         sed -n "/^    cat >\/etc\/apt\/sources.list.d\/hello-world.sources <<'END'$/,/^    END$/p" \
@@ -445,7 +517,26 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
             fail "apt fetched another $native than the release's"
     else
         cat "$work/apt.log" >&2
-        fail "apt could not install from the repository"
+        fail "apt could not read the repository"
+    fi
+    # An older hello-world (the release's, repacked as version 0.1) in the
+    # root; apt-get upgrade, as root there, installs the release's.
+    dpkg-deb --raw-extract "$out/$native" "$work/old-deb"
+    sed -i 's/^Version: .*/Version: 0.1/' "$work/old-deb/DEBIAN/control"
+    dpkg-deb --root-owner-group --build "$work/old-deb" "$work/old.deb" >/dev/null
+    if "${as_root[@]}" dpkg --root="$root" --log=/dev/null --install "$work/old.deb" \
+        >>"$work/apt.log" 2>&1 &&
+        "${as_root[@]}" env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
+            --yes upgrade >>"$work/apt.log" 2>&1; then
+        upgraded=$(dpkg-query --admindir="$root/var/lib/dpkg" --show --showformat='${Version}' \
+            hello-world)
+        wanted=${native#hello-world_}
+        [ "$upgraded" = "${wanted%%_*}" ] ||
+            fail "apt-get upgrade left hello-world $upgraded"
+        runs "apt-get upgrade: /usr/bin/hello-world" "$root/usr/bin/hello-world"
+    else
+        cat "$work/apt.log" >&2
+        fail "apt-get could not upgrade hello-world 0.1 from the repository"
     fi
     rm -rf "$client/lists" && mkdir -p "$client/lists/partial"
     sources "$work/served/changed"
@@ -523,6 +614,34 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
         ! package=$work/forged/$name pacman_ install >"$work/pacman.log" 2>&1 ||
             fail "pacman installs $name beside another file's signature"
         rm -rf "$work/forged" "$root"
+        if [ "$arch" = "$(uname -m)" ]; then
+            # pacman -Syu from the repository upgrades an older hello-world,
+            # installed as a file, to the release's.
+            mkdir -p "$work/old-pkg/usr/bin" "$root/var/lib/pacman"
+            printf '#!/bin/sh\necho 0.1\n' >"$work/old-pkg/usr/bin/hello-world"
+            chmod 0755 "$work/old-pkg/usr/bin/hello-world"
+            printf '%s\n' "pkgname = hello-world" "pkgbase = hello-world" "pkgver = 0.1-1" \
+                "pkgdesc = An older hello-world, to upgrade from" "arch = $arch" "size = 20" \
+                >"$work/old-pkg/.PKGINFO"
+            (cd "$work/old-pkg" && bsdtar --zstd --uid 0 --gid 0 -cf "$work/old.pkg.tar.zst" \
+                .PKGINFO usr)
+            printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = Never" \
+                "LocalFileSigLevel = Never" >"$work/pacman-old.conf"
+            readme_stanza "$work/served-pacman/pacman" >"$work/pacman-repo.conf"
+            pacman_up=("${as_root[@]}" pacman --root "$root" --dbpath "$root/var/lib/pacman"
+                --gpgdir "$work/pacman-keys" --cachedir "$root/var/cache/pacman"
+                --logfile /dev/null --noconfirm)
+            if "${pacman_up[@]}" --config "$work/pacman-old.conf" --upgrade "$work/old.pkg.tar.zst" \
+                >"$work/pacman.log" 2>&1 &&
+                "${pacman_up[@]}" --config "$work/pacman-repo.conf" --sync --refresh \
+                    --sysupgrade >>"$work/pacman.log" 2>&1; then
+                runs "pacman -Syu: /usr/bin/hello-world" "$root/usr/bin/hello-world"
+            else
+                cat "$work/pacman.log" >&2
+                fail "pacman could not upgrade hello-world 0.1 from the repository"
+            fi
+            rm -rf "$work/old-pkg" "$root"
+        fi
     fi
 done
 
