@@ -16,7 +16,8 @@ standard output a file and again /dev/full, and every run is judged:
   library's start-up: those are listed by name, since no code of the
   program has run yet to report them.
 
-Exits 1 on any run that breaks a rule, printing each. Needs strace.
+Exits 1 on any run that breaks a rule, printing each, and 77 (skipped)
+where there is no /proc to read the stacks from. Needs strace.
 """
 
 import concurrent.futures
@@ -138,7 +139,12 @@ def main(program):
     return 1 if any(r and r[0] == "problem" for r in results) else 0
 
 
+SKIPPED = 77  # the test's SKIP_RETURN_CODE
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
+    if not os.path.exists("/proc/self/maps"):
+        print("SKIP fault sweep: no /proc here, so strace -k cannot read the program's stacks")
+        sys.exit(SKIPPED)
     sys.exit(main(sys.argv[1]))
