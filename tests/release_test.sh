@@ -42,7 +42,7 @@
 #   and hello-world.exe writes its 15 bytes under Wine;
 # - every SBOM passes the strict CycloneDX 1.5 validator (and its purls
 #   and licence expressions parse, tests/sbom/validate.mjs), and
-#   tests/release_contents.py checks it against its artifact: the hashes,
+#   tests/sbom_test.py checks it against its artifact: the hashes,
 #   the shared libraries the executable asks for, the notices, and that
 #   no program links glibc statically;
 # - the source archive builds, and the program it builds prints the line;
@@ -692,7 +692,7 @@ for sbom in "$out"/*.cdx.json; do
     [ -d "$work/contents/$(basename "$artifact")" ] ||
         extract "$artifact" "$work/contents/$(basename "$artifact")"
 done
-python3 "$tests/release_contents.py" "$out" "$work/contents" "$4" || fail "the SBOMs or notices"
+python3 "$tests/sbom_test.py" "$out" "$work/contents" "$4" || fail "the SBOMs or notices"
 
 version=$(find "$out" -maxdepth 1 -regex '.*/hello-world-[0-9.]*\.tar\.gz' -printf '%f\n')
 version=${version%.tar.gz}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks each SBOM of a release against the artifact it describes.
 
-    release_contents.py OUTDIR CONTENTS [SOURCES]
+    sbom_test.py OUTDIR CONTENTS [SOURCES]
 
 OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package,
@@ -42,10 +42,10 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging"))
 # Debian's short licence names that SPDX spells otherwise: one table, the
 # one the SBOMs are written with.
-from components import SPDX as SPDX_OF  # noqa: E402
+from licences import SPDX as SPDX_OF  # noqa: E402
 # The SPDX ids whose text Debian's common licences hold under another
 # name, and where they are.
-from components import COMMON_LICENSES, COMMON_TEXTS  # noqa: E402
+from licences import COMMON_LICENSES, COMMON_TEXTS  # noqa: E402
 
 
 def sha256(path):

@@ -1,0 +1,278 @@
+"""What went into an executable, read from its link map: each part (an
+archive that gave members, an object, a shared library the executable
+needs), traced with dpkg to the package that installed it and that
+package's source, and each member's licence from its source file's entry
+in the package's copyright file, for packaging/components.py to write.
+"""
+
+import collections
+import fnmatch
+import functools
+import os
+import re
+import subprocess
+from dataclasses import dataclass, field
+
+from licences import (GLIBC, IN_FILES, LEGACY, LICENCES, UPSTREAM, Copyright, Failed,
+                      copyright_of, spdx)
+
+DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
+
+
+@dataclass
+class Component:
+    source: str
+    version: str
+    link: str  # static | dynamic
+    packages: set = field(default_factory=set)
+    files: collections.Counter = field(default_factory=collections.Counter)
+    # Each linked member (archive(member) or object) with its source file and
+    # licence, where the package's copyright file says so file by file.
+    members: dict = field(default_factory=dict)
+    texts: dict = field(default_factory=dict)  # LicenseRef-X: its text
+    names: dict = field(default_factory=dict)  # an SPDX id: Debian's name for it
+    upstream: dict = field(default_factory=dict)  # source file: UPSTREAM's file for it
+
+    def members_licence(self, files):
+        """The licences of the members built from FILES."""
+        return " AND ".join(sorted({licence for source, licence in self.members.values()
+                                    if source in files}))
+
+    @property
+    def system(self):
+        """A dynamic glibc: the target system's, not the build's package."""
+        return self.link == "dynamic" and LICENCES.get(self.source) == GLIBC
+
+    @property
+    def name(self):
+        return "glibc" if self.system else self.source
+
+    @property
+    def licences(self):
+        """The distinct licences of what is linked, as SPDX expressions."""
+        if self.members:
+            return sorted({licence for _, licence in self.members.values()})
+        return [LICENCES[self.source]]
+
+    @property
+    def licence(self):
+        parts = self.licences
+        if len(parts) == 1:
+            return parts[0]
+        return " AND ".join(f"({part})" if " OR " in part or " AND " in part else part
+                            for part in parts)
+
+    @property
+    def purl(self):
+        if self.system:
+            return None
+        # Canonical: a Debian version's characters (: + ~ . -) stand as
+        # they are, as packageurl's own libraries write them.
+        return f"pkg:deb/debian/{self.source}@{self.version}?arch=source"
+
+
+@functools.lru_cache(maxsize=None)
+def sources_in(path):
+    """{member (None for an object): the source file its debug information
+    records} of an archive or object, read by one llvm-dwarfdump run."""
+    info = subprocess.run([DWARFDUMP, "--debug-info", "--recurse-depth=0", path],
+                          capture_output=True, text=True).stdout
+    found, member = {}, None
+    for line in info.splitlines():
+        header = re.match(r"^(.+?)(?:\((.+)\))?:\s+file format ", line)
+        if header:
+            member = header.group(2)
+            continue
+        name = re.match(r'^\s+DW_AT_name\s*\("([^"]+)"\)', line)
+        if name and member not in found:
+            found[member] = name.group(1)
+    return found
+
+
+def source_file_of(archive, member):
+    """The source file an object was compiled from, as its debug
+    information records it, or None. In a runtime that
+    tools/musl-runtime.sh built, a folder the build recorded unmapped (an
+    assembly file's, /mnt/src/musl/...) becomes the name it stands for,
+    as its share/FOLDERS says."""
+    recorded = sources_in(archive).get(member)
+    if recorded is None:
+        return None
+    root = runtime_root(archive)
+    folders = os.path.join(root, "share", "FOLDERS") if root else None
+    if folders and os.path.isfile(folders):
+        for line in open(folders, encoding="utf-8"):
+            folder, name = line.split()
+            if recorded.startswith(folder + "/"):
+                return name + recorded[len(folder):]
+    return recorded
+
+
+def runtime_root(path):
+    """The runtime folder (holding share/SOURCES) a file lies in, or None."""
+    root = os.path.dirname(os.path.realpath(path))
+    while root != "/" and not os.path.isfile(os.path.join(root, "share", "SOURCES")):
+        root = os.path.dirname(root)
+    return root if root != "/" else None
+
+
+def query(*command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failed(f"{' '.join(command)}: {result.stderr.strip()}")
+    return result.stdout
+
+
+def package_of(path):
+    """The installed package that holds path, as dpkg records it, or, for a
+    file of a runtime that tools/musl-runtime.sh built from Debian's source
+    packages, "runtime ROOT SOURCE VERSION" (tab-separated), as its
+    share/SOURCES says."""
+    root = runtime_root(path)
+    if root:
+        relative = os.path.relpath(os.path.realpath(path), root)
+        for line in open(os.path.join(root, "share", "SOURCES"), encoding="utf-8"):
+            listed, source, version = line.split()
+            if listed == relative:
+                return f"runtime\t{root}\t{source}\t{version}"
+        raise Failed(f"{path}: {root}/share/SOURCES does not name it")
+    for candidate in dict.fromkeys([path, os.path.normpath(path), os.path.realpath(path)]):
+        result = subprocess.run(["dpkg-query", "--search", candidate],
+                                capture_output=True, text=True)
+        if result.returncode == 0:
+            # "libc6-dev:amd64: /usr/lib/x86_64-linux-gnu/libc.a"
+            return result.stdout.splitlines()[0].split(": ", 1)[0].split(", ")[0]
+    raise Failed(f"{path}: no installed package holds it")
+
+
+def linked_files(map_path, executable):
+    """{path: (link, members, name)} of what the link used from outside the
+    build: the members an archive gave (None for an object linked as it is,
+    none for a shared library); a shared library's name is the one the
+    executable asks for."""
+    text = open(map_path, encoding="utf-8", errors="replace").read()
+    files = {}
+    # "Archive member included to satisfy reference by file (symbol)": one
+    # line a member that went in, "archive(member)".
+    members = re.findall(r"^(/[^(\s]+\.a)\(([^)]+)\)", text, re.M)
+    loaded = re.findall(r"^LOAD (\S+)$", text, re.M)
+    if not loaded:
+        # lld's map (wasm-ld) names each input section as archive(member) or
+        # object: one entry a member that went in.
+        members = sorted(set(re.findall(r"\s(/[^(\s]+\.a)\(([^)]+)\)", text)))
+        loaded = sorted(set(re.findall(r"\s(/[^(\s]+\.o)\b(?!\))", text)))
+    for archive, member in members:
+        files.setdefault(archive, ("static", [], os.path.basename(archive)))[1].append(member)
+    for path in loaded:
+        if path.endswith(".o") and path.startswith("/"):
+            files[path] = ("static", [None], os.path.basename(path))
+    for name in needed(executable):
+        files[shared_library(name, loaded)] = ("dynamic", [], name)
+    return files
+
+
+def shared_library(name, loaded):
+    """The file the link took the shared library name from: one it loaded,
+    or one that a linker script it loaded (libm.so) names."""
+    for path in loaded:
+        if os.path.basename(path) == name:
+            return path
+    stem = re.sub(r"\.so\..*$", ".so", name)
+    for path in loaded:
+        if os.path.basename(path) != stem:
+            continue
+        if os.path.basename(os.path.realpath(path)) == name:
+            return path
+        with open(path, "rb") as file:
+            script = file.read(4096)
+        named = re.search(rb"(/\S*/" + re.escape(name.encode()) + rb")\b", script)
+        if not script.startswith(b"\x7fELF") and named:
+            return named.group(1).decode()
+    raise Failed(f"the executable needs {name}, which the link map does not show")
+
+
+def needed(executable):
+    """The shared libraries an ELF executable asks for (none for a PE: its
+    DLLs are the system's)."""
+    with open(executable, "rb") as file:
+        if file.read(4) != b"\x7fELF":
+            return []
+    dynamic = query(os.environ.get("READELF", "readelf"), "--wide", "--dynamic", executable)
+    return re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
+
+
+def components(map_path, executable):
+    found = {}
+    for path, (link, members, name) in sorted(linked_files(map_path, executable).items()):
+        package = package_of(path)
+        if package.startswith("runtime\t"):
+            source, version = package.split("\t")[2:]
+        else:
+            source, version = query("dpkg-query", "--show", "--showformat",
+                                    "${source:Package} ${source:Version}", package).split()
+        if source not in LICENCES:
+            raise Failed(f"{path} comes from the source package {source}, whose licence "
+                         "this release does not know: add it to LICENCES")
+        key = (source, link)
+        component = found.setdefault(key, Component(source, version, link))
+        if component.version != version:
+            raise Failed(f"two versions of {source} linked: {component.version}, {version}")
+        component.packages.add(package)
+        component.files[name] += len(members)
+        if link == "static" and name == "libc.a" and LICENCES[source] == GLIBC:
+            raise Failed(f"{path}: glibc is linked in statically, and a release ships no "
+                         "glibc source; its static programs are the musl ones")
+        if LICENCES[source] is None:
+            read_member_licences(component, package, path, members)
+    for component in found.values():
+        if component.system:
+            component.version = glibc_needed(executable)
+    return sorted(found.values(), key=lambda c: (c.link != "static", c.source))
+
+
+def read_member_licences(component, package, path, members):
+    """Each member's licence, from its source file's entry in the package's
+    machine-readable copyright file."""
+    if not Copyright.readable(copyright_of(package)):
+        raise Failed(f"{copyright_of(package)} is not machine-readable, and LICENCES has "
+                     f"no licence for {component.source}")
+    copyright = Copyright(copyright_of(package))
+    for member in members:
+        source_file = source_file_of(path, member)
+        upstream = re.sub(r"^[0-9]+:|-[^-]*$", "", component.version)
+        relative, name, patterns, text = copyright.licence_of(source_file or "",
+                                                              f"{component.source}-{upstream}")
+        if name is None:
+            raise Failed(f"{copyright_of(package)} gives no licence for {relative}")
+        override = next((given for (source, debian, pattern), given in UPSTREAM.items()
+                         if (source, debian) == (component.source, name)
+                         and pattern in patterns), None)
+        if override and source_file:
+            licence, component.upstream[relative] = override
+        else:
+            licence = spdx(name, copyright, component, patterns, text)
+        for (source, pattern), also in IN_FILES.items():
+            if source == component.source and fnmatch.fnmatchcase(relative, pattern):
+                licence = f"{licence} AND {also}"
+        legacy = LEGACY.get((component.source, relative.split("/")[0]))
+        if legacy:
+            licence = f"{licence} AND {legacy}"
+        label = f"{os.path.basename(path)}({member})" if member else os.path.basename(path)
+        component.members[label] = (relative if source_file else "-", licence)
+
+
+def glibc_needed(executable):
+    """The oldest glibc that has every symbol version the executable asks for."""
+    versions = re.findall(r"Name: GLIBC_([0-9.]+)",
+                          query(os.environ.get("READELF", "readelf"), "--wide",
+                                "--version-info", executable))
+    if not versions:
+        raise Failed(f"{executable} asks for no GLIBC_ symbol version")
+    return max(versions, key=lambda v: tuple(map(int, v.split("."))))
+
+
+def built_here(part):
+    """The runtime's folder, where the part was built from its source
+    package by tools/musl-runtime.sh, or None."""
+    runtimes = [p.split("\t")[1] for p in part.packages if p.startswith("runtime\t")]
+    return runtimes[0] if runtimes else None
