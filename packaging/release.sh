@@ -384,8 +384,12 @@ if [ ${#pacman[@]} -gt 0 ]; then
     for entry in "${pacman[@]}"; do
         read -r preset archive arch _ <<<"$entry"
         arches+=("$arch")
-        sources+=("source_$arch=(\"hello-world-\$pkgver-linux-$arch.tar.gz\")"
-            "sha256sums_$arch=('$(sha256sum "$out/$archive" | cut -d' ' -f1)')")
+        # The archive's own name, with the version as makepkg spells it.
+        folder=${archive%.tar.gz}
+        folder=${folder/$version/\$pkgver}
+        sources+=("source_$arch=(\"$folder.tar.gz\")"
+            "sha256sums_$arch=('$(sha256sum "$out/$archive" | cut -d' ' -f1)')"
+            "_folder_$arch=\"$folder\"")
         sboms+=("$out/$archive.cdx.json")
     done
     sed -e "s/@VERSION@/$version/" -e "s/@ARCHES@/${arches[*]}/" \
