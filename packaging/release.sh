@@ -7,6 +7,12 @@
 #   hello-world_<version>_<arch>.deb      one for each package preset whose
 #                                         toolchain names a Debian
 #                                         architecture
+#   hello-world_<version>_<arch>.buildinfo
+#                                         how each was built (clearsigned
+#                                         where the release is signed); it
+#                                         records the build's date and
+#                                         machine, so SHA256SUMS leaves it
+#                                         out
 #   hello-world-<version>-<target>.tar.gz or .zip
 #                                         one for each package preset
 #   hello-world-<version>-1.<arch>.rpm    one for each static program whose
@@ -346,6 +352,14 @@ for arch in "${architectures[@]}"; do
     lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental \
         "$work/deb-$arch/hello-world_${version}_$arch.changes"
     cp "$work/deb-$arch/$deb" "$out/"
+    # Debian's record of the build: the packages and environment it had,
+    # and the checksums of what it made, for a rebuild to compare with.
+    buildinfo=hello-world_${version}_$arch.buildinfo
+    if [ -n "$sign" ]; then
+        "$sign" --clearsign --output "$out/$buildinfo" "$work/deb-$arch/$buildinfo"
+    else
+        cp "$work/deb-$arch/$buildinfo" "$out/"
+    fi
     dpkg-deb -x "$out/$deb" "$work/deb-$arch/contents"
     build=$(ls -d "$debsrc"/obj-*)
     sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
@@ -542,8 +556,8 @@ if [ -n "$sign" ]; then
     gpg --batch --export "$signing_key" >"$out/hello-world-archive-keyring.gpg"
 fi
 
-(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | sort | xargs sha256sum) \
-    >"$work/SHA256SUMS"
+(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' -printf '%f\n' | sort |
+    xargs sha256sum) >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/"
 [ -z "$sign" ] || "$sign" --armor --detach-sign --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
 printf '%s\n' "musl $src/build/musl-runtime/src/musl" \

@@ -10,9 +10,12 @@
 # a line for each source package the musl runtime was built from: its
 # name and the folder of its unpacked source.
 #
-# - SHA256SUMS names every other file but its signature and matches each;
+# - SHA256SUMS names every other file but its signature and the
+#   .buildinfo files, and matches each; each .deb's .buildinfo gives its
+#   SHA-256;
 # - where the release is signed: SHA256SUMS.asc and each Arch package's
-#   .sig verify with the release's keyring (and not for a changed file),
+#   .sig and every .buildinfo verify with the release's keyring (and not
+#   for a changed file),
 #   the keyring and the armored key hold one key, every RPM's signature
 #   checks with that key imported (and not with a byte changed), and
 #   rpmlint finds no unsigned RPM; apt, dnf, zypper and pacman install
@@ -99,9 +102,17 @@ extract() {
 echo "::: checksums"
 (cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS"
 unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc \
-    -printf '%f\n' | sort |
+    ! -name '*.buildinfo' -printf '%f\n' | sort |
     comm -23 - <(cut -d' ' -f3 SHA256SUMS | sort))
 [ -z "$unlisted" ] || fail "not in SHA256SUMS: $unlisted"
+# Each .deb's .buildinfo (which records the build's date and machine, and
+# so is not in SHA256SUMS) gives the .deb's own checksum.
+for deb in "$out"/hello-world_*.deb; do
+    buildinfo=${deb%.deb}.buildinfo
+    sum=$(sha256sum "$deb" | cut -d' ' -f1)
+    grep -qx " $sum $(stat -c %s "$deb") $(basename "$deb")" "$buildinfo" 2>/dev/null ||
+        fail "$(basename "$buildinfo") does not give $(basename "$deb")'s SHA-256"
+done
 
 # The signatures, with the public key the release ships. Each check is
 # also made on a changed copy, which must not verify: a check that cannot
@@ -133,6 +144,15 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
             fail "$(basename "$2") verifies a changed $(basename "$1")"
     }
     verifies "$out/SHA256SUMS" "$out/SHA256SUMS.asc"
+    for buildinfo in "$out"/hello-world_*.buildinfo; do
+        "${gpgv_[@]}" "$buildinfo" >"$work/gpgv.log" 2>&1 || {
+            cat "$work/gpgv.log" >&2
+            fail "$(basename "$buildinfo") is not signed with the release's key"
+        }
+        sed 's/^Build-Architecture: /Build-Architecture: x/' "$buildinfo" >"$work/changed"
+        ! "${gpgv_[@]}" "$work/changed" >/dev/null 2>&1 ||
+            fail "$(basename "$buildinfo")'s signature verifies a changed copy"
+    done
     for package in "$out"/hello-world-*.pkg.tar.zst; do
         verifies "$package" "$package.sig"
     done
