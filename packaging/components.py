@@ -80,6 +80,10 @@ def write_notices(map_path, executable, outdir, project, upstream):
                 "tools/musl-runtime.sh, in the program's source.")]
         elif part.licence == GCC_RUNTIME:
             lines.append("  Under the GCC Runtime Library Exception: no condition on the program.")
+        if part.packaged_by:
+            lines += ["  " + line for line in wrap(
+                f"As Debian's {part.packaged_by} packages it for this target, built from "
+                f"{part.source} {part.version}.")]
         if part.members:
             lines.append("  Each member's licence is its source file's, as the copyright")
             lines.append("  file gives it:")
@@ -189,6 +193,10 @@ def library(part):
         properties.append({"name": "hello-world:members", "value": "; ".join(
             f"{member} {source} {licence}"  # source "-": not recorded in the object
             for member, (source, licence) in sorted(part.members.items()))})
+    if part.packaged_by:
+        # A cross package that builds this code: the source package it
+        # names in its Built-Using is the code's.
+        properties.append({"name": "hello-world:packaged-by", "value": part.packaged_by})
     if part.upstream:
         # Each source file whose licence is its upstream file's, not the
         # copyright file's, and that file, in licenses/.

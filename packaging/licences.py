@@ -16,15 +16,7 @@ GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
 GLIBC = "LGPL-2.1-or-later"
 LICENCES = {
     "glibc": GLIBC,
-    # glibc, as the cross packages ship it
-    "cross-toolchain-base": GLIBC,
-    "cross-toolchain-base-mipsen": GLIBC,
-    "cross-toolchain-base-ports": GLIBC,
     "gcc-12": GCC_RUNTIME,
-    "gcc-12-cross": GCC_RUNTIME,
-    "gcc-12-cross-mipsen": GCC_RUNTIME,
-    "gcc-12-cross-ports": GCC_RUNTIME,
-    "gcc-mingw-w64": GCC_RUNTIME,
     "mingw-w64": None,
     "llvm-toolchain-14": None,
     "musl": None,

@@ -17,6 +17,12 @@ from licences import (GLIBC, IN_FILES, LEGACY, LICENCES, UPSTREAM, Copyright, Fa
                       copyright_of, spdx)
 
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
+# Source packages that only package another's code for a cross target: the
+# part is that code's, at the version the package's Built-Using names.
+CROSS = {"cross-toolchain-base": "glibc", "cross-toolchain-base-mipsen": "glibc",
+         "cross-toolchain-base-ports": "glibc", "gcc-12-cross": "gcc-12",
+         "gcc-12-cross-mipsen": "gcc-12", "gcc-12-cross-ports": "gcc-12",
+         "gcc-mingw-w64": "gcc-12"}
 
 
 @dataclass
@@ -32,6 +38,7 @@ class Component:
     texts: dict = field(default_factory=dict)  # LicenseRef-X: its text
     names: dict = field(default_factory=dict)  # an SPDX id: Debian's name for it
     upstream: dict = field(default_factory=dict)  # source file: UPSTREAM's file for it
+    packaged_by: str = ""  # the cross package's own source and version, if any
 
     def members_licence(self, files):
         """The licences of the members built from FILES."""
@@ -210,11 +217,20 @@ def components(map_path, executable):
         else:
             source, version = query("dpkg-query", "--show", "--showformat",
                                     "${source:Package} ${source:Version}", package).split()
+        packaged_by = ""
+        if source in CROSS:
+            built_using = dict(re.findall(r"([a-z0-9.+-]+) \(= ([^)]+)\)", query(
+                "dpkg-query", "--show", "--showformat", "${Built-Using}", package)))
+            if CROSS[source] not in built_using:
+                raise Failed(f"{package}'s Built-Using names no {CROSS[source]}: {built_using}")
+            packaged_by = f"{source} {version}"
+            source, version = CROSS[source], built_using[CROSS[source]]
         if source not in LICENCES:
             raise Failed(f"{path} comes from the source package {source}, whose licence "
                          "this release does not know: add it to LICENCES")
         key = (source, link)
-        component = found.setdefault(key, Component(source, version, link))
+        component = found.setdefault(key, Component(source, version, link,
+                                                    packaged_by=packaged_by))
         if component.version != version:
             raise Failed(f"two versions of {source} linked: {component.version}, {version}")
         component.packages.add(package)
@@ -226,7 +242,8 @@ def components(map_path, executable):
             read_member_licences(component, package, path, members)
     for component in found.values():
         if component.system:
-            component.version = glibc_needed(executable)
+            # The target system's, whoever packaged the one linked against.
+            component.version, component.packaged_by = glibc_needed(executable), ""
     return sorted(found.values(), key=lambda c: (c.link != "static", c.source))
 
 
