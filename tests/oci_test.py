@@ -28,6 +28,9 @@ name, then the platform as architecture[/variant].
   and of each platform's manifest and layer, and each archive's program
   and parts under the archive's name;
 - skopeo reads each platform's os, architecture and entrypoint;
+- runc runs each platform this machine does not run itself, under
+  qemu-user-static in a binfmt_misc of the test's own user namespace,
+  and each prints the line;
 - as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
   and with /dev/full as its standard output reports and exits 1; the
   README's podman lines, as they stand, pull this machine's image as
@@ -437,6 +440,85 @@ def check_by_platform_names(layout, version, layers):
                      f"{unpacked.stderr.decode(errors='replace').strip()}")
 
 
+# The qemu-user-static handler (its binfmt.d file) of each platform this
+# machine does not run itself.
+QEMU_OF = {"arm64/v8": "aarch64", "arm/v7": "arm", "arm/v5": "arm", "mipsle": "mipsel",
+           "mips64le": "mips64el", "ppc64le": "ppc64le", "riscv64": "riscv64", "s390x": "s390x"}
+# In a user and mount namespace of the test's own: a binfmt_misc of that
+# namespace (Linux 6.7 and later give one), each handler registered with F
+# so that the kernel opens qemu now, then runc for each bundle.
+FOREIGN_RUNS = """set -e
+mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+for handler in "$1"/handlers/*; do cat "$handler" >/proc/sys/fs/binfmt_misc/register; done
+for bundle in "$1"/bundles/*; do
+    status=0
+    runc --root "$1/runc" run --bundle "$bundle" "hello-world-$$-${bundle##*/}" \
+        >"$bundle.out" 2>"$bundle.err" </dev/null || status=$?
+    echo "$status" >"$bundle.status"
+done
+"""
+
+
+def check_foreign_platforms(layers):
+    """Every platform of the image that this machine does not run itself,
+    run by runc: in a user namespace of the test's own with its own
+    binfmt_misc, whose handlers are qemu-user-static unpacked from its
+    Debian package, never installed. The machine's own binfmt_misc is
+    never touched: installing qemu-user-static could register handlers
+    for the whole machine, after which a cross test that forgot its
+    emulator would pass."""
+    foreign = sorted(set(layers) & set(QEMU_OF))
+    with tempfile.TemporaryDirectory() as home:
+        got = run(["apt-get", "download", "qemu-user-static"], cwd=home)
+        debs = [f for f in os.listdir(home) if f.endswith(".deb")]
+        if got.returncode or len(debs) != 1:
+            fail(f"apt-get download qemu-user-static: {got.stdout + got.stderr}")
+            return
+        qemu = os.path.join(home, "qemu")
+        subprocess.run(["dpkg-deb", "-x", os.path.join(home, debs[0]), qemu], check=True)
+        os.makedirs(os.path.join(home, "handlers"))
+        for handler in sorted({QEMU_OF[name] for name in foreign}):
+            line = open(os.path.join(qemu, "usr/lib/binfmt.d", f"qemu-{handler}.conf")).read()
+            fields = line.strip().split(":")
+            fields[-2] = os.path.join(qemu, "usr/bin", f"qemu-{handler}-static")
+            fields[-1] = "F"
+            with open(os.path.join(home, "handlers", handler), "w") as f:
+                f.write(":".join(fields))
+        for name in foreign:
+            bundle = os.path.join(home, "bundles", name.replace("/", "-"))
+            os.makedirs(os.path.join(bundle, "rootfs"))
+            with tarfile.open(fileobj=io.BytesIO(layers[name])) as tar:
+                tar.extractall(os.path.join(bundle, "rootfs"))
+            run(["runc", "spec", "--rootless"], cwd=bundle, check=True)
+            config = json.load(open(os.path.join(bundle, "config.json")))
+            config["process"].update(args=["/hello-world"], terminal=False)
+            config["root"]["readonly"] = True
+            # The container's root is the namespace's root, whoever made it.
+            config["linux"]["uidMappings"] = config["linux"]["gidMappings"] = [
+                {"containerID": 0, "hostID": 0, "size": 1}]
+            json.dump(config, open(os.path.join(bundle, "config.json"), "w"))
+        done = run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                    FOREIGN_RUNS, "sh", home], timeout=600)
+        if done.returncode and b"binfmt_misc" in done.stderr:
+            print("this kernel gives a user namespace no binfmt_misc of its own (Linux 6.7 "
+                  f"and later do), so the foreign platforms were not run: {done.stderr}")
+            return
+        if done.returncode:
+            fail(f"the foreign platforms' runs: {done.stdout + done.stderr}")
+            return
+        ran = []
+        for name in foreign:
+            bundle = os.path.join(home, "bundles", name.replace("/", "-"))
+            found = (open(bundle + ".status").read().strip(), open(bundle + ".out", "rb").read(),
+                     open(bundle + ".err", "rb").read())
+            if found != ("0", LINE, b""):
+                fail(f"runc, {name} under qemu-user-static: status, output and error {found}")
+            else:
+                ran.append(name)
+    print(f"runc ran the image for {', '.join(ran)}, each under its qemu-user-static "
+          "in a binfmt_misc of the test's own")
+
+
 def check_with_tools(layout, archive, version, layers):
     reference = f"oci:{layout}:{version}"
     for name in layers:
@@ -457,6 +539,7 @@ def check_with_tools(layout, archive, version, layers):
                  f"{entrypoint}")
     check_by_platform_names(layout, version, layers)
     check_docker_names(layout, archive, version)
+    check_foreign_platforms(layers)
     if os.geteuid() != 0:
         print("crun and podman left out: they need root")
         return
