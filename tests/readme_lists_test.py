@@ -10,8 +10,9 @@ in full, for amd64 or x86-64, and the others by what stands in place of
 that processor (`hello-world_<version>_amd64.deb`, `_arm64`, ...). Fails
 when a row names a file the release lacks, when the release has a file no
 row names, when the processors its first paragraph lists are not those of
-the Linux archives, and when the image's platforms or Docker tags in the
-README are not those of the image. An unsigned release (no
+the Linux archives, when the image's platforms or Docker tags in the
+README are not those of the image, and when the README or HACKING counts
+the .debs' release architectures otherwise than the release has them. An unsigned release (no
 SHA256SUMS.asc) need not have the rows of signatures and key.
 """
 
@@ -86,6 +87,16 @@ def main(argv):
     if listed != archives or not said or said.group(1) != NUMBERS.get(str(len(archives))):
         fail(f"the README's first paragraph names {said and said.group(1)} processors "
              f"{listed}, the Linux archives are for {archives}")
+
+    # The .debs' architectures, counted where the README and HACKING
+    # count them.
+    debs = [f for f in files if f.endswith(".deb")]
+    for name in ("README.md", "HACKING.md"):
+        text = open(os.path.join(os.path.dirname(README), name), encoding="utf-8").read()
+        for said in re.findall(r"(\w+) release\s+architectures", text):
+            if said != NUMBERS.get(str(len(debs))):
+                fail(f"{name} counts {said} release architectures, the release has "
+                     f"{len(debs)} .debs")
 
     image = platforms_of(platforms)
     row = re.search(r"`hello-world-<version>-oci\.tar` \| a container image for ([^(|]+)", readme)
