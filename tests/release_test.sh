@@ -148,6 +148,7 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
         "${gpgv_[@]}" "$buildinfo" >"$work/gpgv.log" 2>&1 || {
             cat "$work/gpgv.log" >&2
             fail "$(basename "$buildinfo") is not signed with the release's key"
+            continue
         }
         sed 's/^Build-Architecture: /Build-Architecture: x/' "$buildinfo" >"$work/changed"
         ! "${gpgv_[@]}" "$work/changed" >/dev/null 2>&1 ||
@@ -185,13 +186,27 @@ for deb in "$out"/hello-world_*.deb; do
         fail "lintian: $(basename "$deb")"
 done
 
+# own_dpkg COMMAND...: COMMAND (dpkg, or apt-get, which runs dpkg) with
+# none of this machine's dpkg configuration, whose hooks would run on the
+# machine itself (needrestart's status-logger touches /run): in a mount
+# namespace of its own, where an empty folder stands in for
+# /etc/dpkg/dpkg.cfg.d; as root of a user namespace where the caller is
+# not root.
+mkdir -p "$work/no-dpkg-config"
+own_dpkg() {
+    local namespace=(unshare --mount)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --map-root-user --mount)
+    # shellcheck disable=SC2016 # the inner shell's arguments
+    "${namespace[@]}" sh -c 'mount --bind "$1" /etc/dpkg/dpkg.cfg.d && shift && exec "$@"' \
+        sh "$work/no-dpkg-config" "$@"
+}
+
 native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
 echo "::: $native in a throwaway root"
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-dpkg=(dpkg --root="$root" --log=/dev/null)
-[ "$(id -u)" -eq 0 ] || dpkg+=(--force-not-root)
+dpkg=(own_dpkg dpkg --root="$root" --log=/dev/null)
 # The throwaway root has no libc6 to satisfy the dependency: the program
 # runs on this machine's.
 "${dpkg[@]}" --force-depends --install "$out/$native" >"$work/dpkg.log" 2>&1 || {
@@ -478,14 +493,14 @@ done
 # the served folder and the release's keyring in place of <url> and the
 # installed keyring), by an apt-get with a configuration of its own (read
 # through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
-# included, applies), and a dpkg root of its own: it reads the repository
+# included, applies), its state and a dpkg root of its own: it reads the repository
 # and fetches the native .deb; it upgrades an older hello-world in that
 # root to the release's; and it refuses a copy whose InRelease was changed.
 if [ -f "$out/SHA256SUMS.asc" ]; then
     echo "::: the apt repository, as the README adds it"
     client=$work/apt-client
     root=$work/apt-root
-    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/lists/partial" \
+    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" "$client/lists/partial" \
         "$client/cache/archives/partial" "$client/downloads" \
         "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     arch=$(dpkg --print-architecture)
@@ -505,6 +520,7 @@ Dir::Etc::Trusted "/dev/null";
 Dir::Etc::TrustedParts "/dev/null";
 Dir::Etc::Preferences "/dev/null";
 Dir::Etc::PreferencesParts "/dev/null";
+Dir::State "$client/state";
 Dir::State::Lists "$client/lists";
 Dir::State::status "$root/var/lib/dpkg/status";
 Dir::Cache "$client/cache";
@@ -544,9 +560,9 @@ END
     dpkg-deb --raw-extract "$out/$native" "$work/old-deb"
     sed -i 's/^Version: .*/Version: 0.1/' "$work/old-deb/DEBIAN/control"
     dpkg-deb --root-owner-group --build "$work/old-deb" "$work/old.deb" >/dev/null
-    if "${as_root[@]}" dpkg --root="$root" --log=/dev/null --install "$work/old.deb" \
+    if own_dpkg dpkg --root="$root" --log=/dev/null --install "$work/old.deb" \
         >>"$work/apt.log" 2>&1 &&
-        "${as_root[@]}" env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
+        own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
             --yes upgrade >>"$work/apt.log" 2>&1; then
         upgraded=$(dpkg-query --admindir="$root/var/lib/dpkg" --show --showformat='${Version}' \
             hello-world)
