@@ -21,7 +21,8 @@
 #   rpmlint finds no unsigned RPM; apt, dnf, zypper and pacman install
 #   from the repositories as the README adds them, upgrade an older
 #   hello-world (0.1) to the release's from them, and refuse a copy
-#   whose signed index was changed; dnf and zypper install the native RPM
+#   whose signed index was changed (apt and dnf also one whose package
+#   was); dnf and zypper install the native RPM
 #   as a file, as the README's table does, and zypper refuses it with a
 #   byte changed;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
@@ -398,6 +399,16 @@ END
     ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
         fail "dnf installs from a repository whose repomd.xml was changed"
     dnf_done
+    # The native RPM with a byte changed in the repository: neither its
+    # checksum in the signed metadata nor its own signature holds.
+    cp -a "$work/served-rpm/rpm" "$work/served-rpm/rpm-changed"
+    printf x | dd of="$work/served-rpm/rpm-changed/$native_rpm" bs=1 \
+        seek=$(($(stat -c %s "$out/$native_rpm") - 100)) conv=notrunc status=none
+    dnf_repo "$work/served-rpm/rpm-changed"
+    ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
+        fail "dnf installs an RPM whose bytes the repository does not give"
+    dnf_done
+    dnf_repo "$work/served-rpm/rpm"
     # zypper's lines as the README gives them, with a root of its own.
     grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
         fail "the README has no zypper addrepo line"
@@ -577,6 +588,16 @@ END
     rm -rf "$client/lists" && mkdir -p "$client/lists/partial"
     sources "$work/served/changed"
     ! "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt reads a changed InRelease"
+    # A .deb with a byte changed in the pool: its checksum in Packages,
+    # which InRelease signs, no longer holds.
+    cp -a "$work/served/apt" "$work/served/pool-changed"
+    printf x | dd of="$work/served/pool-changed/pool/main/$native" bs=1 \
+        seek=$(($(stat -c %s "$out/$native") - 100)) conv=notrunc status=none
+    rm -rf "$client/lists" "$client/downloads" && mkdir -p "$client/lists/partial" "$client/downloads"
+    sources "$work/served/pool-changed"
+    "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt could not read the repository"
+    ! (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1 ||
+        fail "apt fetches a .deb whose bytes Packages does not give"
 fi
 
 pacman_repo_() {
