@@ -506,7 +506,8 @@ done
 # through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
 # included, applies), its state and a dpkg root of its own: it reads the repository
 # and fetches the native .deb; it upgrades an older hello-world in that
-# root to the release's; and it refuses a copy whose InRelease was changed.
+# root to the release's and purges it, leaving nothing behind; and it
+# refuses a copy whose InRelease was changed.
 if [ -f "$out/SHA256SUMS.asc" ]; then
     echo "::: the apt repository, as the README adds it"
     client=$work/apt-client
@@ -581,6 +582,10 @@ END
         [ "$upgraded" = "${wanted%%_*}" ] ||
             fail "apt-get upgrade left hello-world $upgraded"
         runs "apt-get upgrade: /usr/bin/hello-world" "$root/usr/bin/hello-world"
+        own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
+            --yes purge hello-world >>"$work/apt.log" 2>&1 || fail "apt-get could not purge it"
+        left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
+        [ -z "$left" ] || fail "apt-get purge left files behind: $left"
     else
         cat "$work/apt.log" >&2
         fail "apt-get could not upgrade hello-world 0.1 from the repository"
