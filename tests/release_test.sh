@@ -22,9 +22,8 @@
 #   from the repositories as the README adds them, upgrade an older
 #   hello-world (0.1) to the release's from them, and refuse a copy
 #   whose signed index was changed (apt and dnf also one whose package
-#   was); dnf and zypper install the native RPM
-#   as a file, as the README's table does, and zypper refuses it with a
-#   byte changed;
+#   was); dnf and zypper install the native RPM as a file, as the
+#   README's table does, and zypper refuses it with a byte changed;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
 #   that is not overridden with its reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
@@ -87,6 +86,10 @@ greets() {
     if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/out" || [ -s "$work/err" ]; then
         fail "$what: status $status, output $(od -An -c "$work/out" | tr -s ' '), error $(head -c 200 "$work/err")"
     fi
+}
+# change_byte FILE: FILE with one byte, 100 from its end, changed in place.
+change_byte() {
+    printf x | dd of="$1" bs=1 seek=$(($(stat -c %s "$1") - 100)) conv=notrunc status=none
 }
 # extract ARCHIVE DIR: the archive's files under DIR.
 extract() {
@@ -165,8 +168,7 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
         [ "$(rpm --dbpath "$rpmdb" --checksig "$package" 2>&1)" = \
             "$package: digests signatures OK" ] || fail "$(basename "$package") is not signed"
         cp "$package" "$work/changed.rpm"
-        printf x | dd of="$work/changed.rpm" bs=1 seek=$(($(stat -c %s "$package") - 100)) \
-            conv=notrunc status=none
+        change_byte "$work/changed.rpm"
         ! rpm --dbpath "$rpmdb" --checksig "$work/changed.rpm" >/dev/null 2>&1 ||
             fail "$(basename "$package") checks with a changed byte"
     done
@@ -402,8 +404,7 @@ END
     # The native RPM with a byte changed in the repository: neither its
     # checksum in the signed metadata nor its own signature holds.
     cp -a "$work/served-rpm/rpm" "$work/served-rpm/rpm-changed"
-    printf x | dd of="$work/served-rpm/rpm-changed/$native_rpm" bs=1 \
-        seek=$(($(stat -c %s "$out/$native_rpm") - 100)) conv=notrunc status=none
+    change_byte "$work/served-rpm/rpm-changed/$native_rpm"
     dnf_repo "$work/served-rpm/rpm-changed"
     ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
         fail "dnf installs an RPM whose bytes the repository does not give"
@@ -413,12 +414,15 @@ END
     grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
         fail "the README has no zypper addrepo line"
     zypper_=("${as_root[@]}" zypper --root "$work/zypper-root" --non-interactive)
-    for served in rpm changed; do
+    # zypper_root KEY: a new root for zypper, whose rpm trusts KEY.
+    zypper_root() {
         rm -rf "$work/zypper-root"
         mkdir -p "$work/zypper-root"
         rpm --root "$work/zypper-root" --initdb
-        rpm --root "$work/zypper-root" --import \
-            "$work/served-rpm/rpm/repodata/repomd.xml.key" 2>/dev/null
+        rpm --root "$work/zypper-root" --import "$1" 2>/dev/null
+    }
+    for served in rpm changed; do
+        zypper_root "$work/served-rpm/rpm/repodata/repomd.xml.key"
         "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/$served" hello-world \
             >"$work/zypper.log" 2>&1
         if [ "$served" = changed ]; then
@@ -438,10 +442,7 @@ END
         fi
     done
     # zypper update, likewise.
-    rm -rf "$work/zypper-root"
-    mkdir -p "$work/zypper-root"
-    rpm --root "$work/zypper-root" --initdb
-    rpm --root "$work/zypper-root" --import "$work/served-rpm/rpm/repodata/repomd.xml.key"
+    zypper_root "$work/served-rpm/rpm/repodata/repomd.xml.key"
     if "${zypper_[@]}" install --allow-unsigned-rpm "$old_rpm" >"$work/zypper.log" 2>&1 &&
         "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/rpm" hello-world \
             >>"$work/zypper.log" 2>&1 &&
@@ -467,13 +468,9 @@ END
     grep -q "zypper install ./hello-world-<version>-1.x86_64.rpm" "$tests/../README.md" ||
         fail "the README has no zypper install of the RPM file"
     cp "$out/$native_rpm" "$work/changed.rpm"
-    printf x | dd of="$work/changed.rpm" bs=1 seek=$(($(stat -c %s "$work/changed.rpm") - 100)) \
-        conv=notrunc 2>/dev/null
+    change_byte "$work/changed.rpm"
     for file in "$out/$native_rpm" "$work/changed.rpm"; do
-        rm -rf "$work/zypper-root"
-        mkdir -p "$work/zypper-root"
-        rpm --root "$work/zypper-root" --initdb
-        rpm --root "$work/zypper-root" --import "$out/hello-world-release-key.asc"
+        zypper_root "$out/hello-world-release-key.asc"
         if [ "$file" = "$work/changed.rpm" ]; then
             ! "${zypper_[@]}" install "$file" >"$work/zypper.log" 2>&1 ||
                 fail "zypper installs an RPM file whose signature no longer matches"
@@ -504,16 +501,16 @@ done
 # the served folder and the release's keyring in place of <url> and the
 # installed keyring), by an apt-get with a configuration of its own (read
 # through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
-# included, applies), its state and a dpkg root of its own: it reads the repository
-# and fetches the native .deb; it upgrades an older hello-world in that
+# included, applies), its state and a dpkg root of its own: it reads the
+# repository and fetches the native .deb; it upgrades an older hello-world in that
 # root to the release's and purges it, leaving nothing behind; and it
 # refuses a copy whose InRelease was changed.
 if [ -f "$out/SHA256SUMS.asc" ]; then
     echo "::: the apt repository, as the README adds it"
     client=$work/apt-client
     root=$work/apt-root
-    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" "$client/lists/partial" \
-        "$client/cache/archives/partial" "$client/downloads" \
+    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" \
+        "$client/lists/partial" "$client/cache/archives/partial" "$client/downloads" \
         "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     arch=$(dpkg --print-architecture)
     # The root's C library stands for this machine's, on which the
@@ -572,18 +569,20 @@ END
     dpkg-deb --raw-extract "$out/$native" "$work/old-deb"
     sed -i 's/^Version: .*/Version: 0.1/' "$work/old-deb/DEBIAN/control"
     dpkg-deb --root-owner-group --build "$work/old-deb" "$work/old.deb" >/dev/null
+    # apt-get as root of the dpkg root, with none of this machine's dpkg
+    # configuration.
+    apt_root=(own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root
+        --yes)
     if own_dpkg dpkg --root="$root" --log=/dev/null --install "$work/old.deb" \
-        >>"$work/apt.log" 2>&1 &&
-        own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
-            --yes upgrade >>"$work/apt.log" 2>&1; then
+        >>"$work/apt.log" 2>&1 && "${apt_root[@]}" upgrade >>"$work/apt.log" 2>&1; then
         upgraded=$(dpkg-query --admindir="$root/var/lib/dpkg" --show --showformat='${Version}' \
             hello-world)
         wanted=${native#hello-world_}
         [ "$upgraded" = "${wanted%%_*}" ] ||
             fail "apt-get upgrade left hello-world $upgraded"
         runs "apt-get upgrade: /usr/bin/hello-world" "$root/usr/bin/hello-world"
-        own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root \
-            --yes purge hello-world >>"$work/apt.log" 2>&1 || fail "apt-get could not purge it"
+        "${apt_root[@]}" purge hello-world >>"$work/apt.log" 2>&1 ||
+            fail "apt-get could not purge it"
         left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
         [ -z "$left" ] || fail "apt-get purge left files behind: $left"
     else
@@ -596,9 +595,9 @@ END
     # A .deb with a byte changed in the pool: its checksum in Packages,
     # which InRelease signs, no longer holds.
     cp -a "$work/served/apt" "$work/served/pool-changed"
-    printf x | dd of="$work/served/pool-changed/pool/main/$native" bs=1 \
-        seek=$(($(stat -c %s "$out/$native") - 100)) conv=notrunc status=none
-    rm -rf "$client/lists" "$client/downloads" && mkdir -p "$client/lists/partial" "$client/downloads"
+    change_byte "$work/served/pool-changed/pool/main/$native"
+    rm -rf "$client/lists" "$client/downloads"
+    mkdir -p "$client/lists/partial" "$client/downloads"
     sources "$work/served/pool-changed"
     "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt could not read the repository"
     ! (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1 ||
@@ -611,6 +610,7 @@ pacman_repo_() {
         --cachedir "$root/var/cache/pacman" --logfile /dev/null --noconfirm)
     case $1 in
     install) mkdir -p "$root/var/lib/pacman" && "${pacman[@]}" --sync --refresh hello-world ;;
+    upgrade) "${pacman[@]}" --sync --refresh --sysupgrade ;;
     verify) "${pacman[@]}" -Qkk hello-world ;;
     remove) "${pacman[@]}" --remove hello-world && rm -rf "$root/var/cache" ;;
     esac
@@ -679,7 +679,7 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
         if [ "$arch" = "$(uname -m)" ]; then
             # pacman -Syu from the repository upgrades an older hello-world,
             # installed as a file, to the release's.
-            mkdir -p "$work/old-pkg/usr/bin" "$root/var/lib/pacman"
+            mkdir -p "$work/old-pkg/usr/bin"
             printf '#!/bin/sh\necho 0.1\n' >"$work/old-pkg/usr/bin/hello-world"
             chmod 0755 "$work/old-pkg/usr/bin/hello-world"
             printf '%s\n' "pkgname = hello-world" "pkgbase = hello-world" "pkgver = 0.1-1" \
@@ -687,16 +687,12 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
                 >"$work/old-pkg/.PKGINFO"
             (cd "$work/old-pkg" && bsdtar --zstd --uid 0 --gid 0 -cf "$work/old.pkg.tar.zst" \
                 .PKGINFO usr)
+            # The older package is unsigned: pacman.conf takes it as it is.
             printf '%s\n' "[options]" "Architecture = $arch" "SigLevel = Never" \
-                "LocalFileSigLevel = Never" >"$work/pacman-old.conf"
+                "LocalFileSigLevel = Never" >"$work/pacman.conf"
             readme_stanza "$work/served-pacman/pacman" >"$work/pacman-repo.conf"
-            pacman_up=("${as_root[@]}" pacman --root "$root" --dbpath "$root/var/lib/pacman"
-                --gpgdir "$work/pacman-keys" --cachedir "$root/var/cache/pacman"
-                --logfile /dev/null --noconfirm)
-            if "${pacman_up[@]}" --config "$work/pacman-old.conf" --upgrade "$work/old.pkg.tar.zst" \
-                >"$work/pacman.log" 2>&1 &&
-                "${pacman_up[@]}" --config "$work/pacman-repo.conf" --sync --refresh \
-                    --sysupgrade >>"$work/pacman.log" 2>&1; then
+            if package=$work/old.pkg.tar.zst pacman_ install >"$work/pacman.log" 2>&1 &&
+                pacman_repo_ upgrade >>"$work/pacman.log" 2>&1; then
                 runs "pacman -Syu: /usr/bin/hello-world" "$root/usr/bin/hello-world"
             else
                 cat "$work/pacman.log" >&2
