@@ -12,8 +12,9 @@ when a row names a file the release lacks, when the release has a file no
 row names, when the processors its first paragraph lists are not those of
 the Linux archives, when the image's platforms or Docker tags in the
 README are not those of the image, and when the README or HACKING counts
-the .debs' release architectures otherwise than the release has them. An unsigned release (no
-SHA256SUMS.asc) need not have the rows of signatures and key.
+the .debs' release architectures otherwise than the release has them. An
+unsigned release (no SHA256SUMS.asc) need not have the rows of signatures
+and key.
 """
 
 import fnmatch

@@ -233,18 +233,17 @@ def check(out, contents, sbom_name, sources):
     else:
         notices_path = find(root, {"THIRD-PARTY-NOTICES"})
         notices = open(notices_path, encoding="utf-8").read() if notices_path else ""
+        licenses = os.path.join(os.path.dirname(notices_path or root), "licenses")
         for component in libraries:
             name, version = component["name"], component["version"]
             link = prop(component, "hello-world:link")
             if f"{name} {version}, linked {link}ally" not in notices:
                 problems.append(f"THIRD-PARTY-NOTICES does not name {name} {version} ({link})")
-            licenses = os.path.join(os.path.dirname(notices_path or root), "licenses")
             if not os.path.isfile(os.path.join(licenses, f"{name}.copyright")):
                 problems.append(f"no licenses/{name}.copyright")
             else:
                 problems += licence_problems(component, licenses, sources.get(name))
         # Only the texts of licences something linked is under.
-        licenses = os.path.join(os.path.dirname(notices_path or root), "licenses")
         wanted = {COMMON_TEXTS.get(word, word) for component in libraries
                   for entry in component["licenses"]
                   for word in re.findall(r"[A-Za-z0-9.+-]+", entry.get("expression") or
