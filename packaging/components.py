@@ -5,7 +5,8 @@ licences of those parts ask a release to carry.
     components.py notices MAP EXECUTABLE OUTDIR
         Write OUTDIR/THIRD-PARTY-NOTICES and OUTDIR/licenses/: each part the
         link pulled in, how it was linked, its licence, and the Debian
-        copyright file of its package with every licence text it refers to.
+        copyright file of its package with the text of each licence that
+        what is linked of it is under.
     components.py sbom MAP EXECUTABLE ARTIFACT OUTPUT --build-dir DIR
         Write a CycloneDX 1.5 JSON SBOM of ARTIFACT (the archive or package
         that ships EXECUTABLE) to OUTPUT; the tools are the compiler and
@@ -60,7 +61,7 @@ def write_notices(map_path, executable, outdir, project, upstream):
         "hello-world is under the MIT License (LICENSE). Its executable also",
         "contains, or loads at run time, parts of these packages, as Debian 12",
         "builds them. Each package's Debian copyright file is in licenses/, with",
-        "the licence texts it refers to.",
+        "the text of each licence that what is linked of it is under.",
     ]
     for part in parts:
         files = ", ".join(f"{name} ({count} members)" if count > 1 else name
