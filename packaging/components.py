@@ -52,7 +52,7 @@ from linkmap import built_here, components, package_of, query  # noqa: E402
 
 
 def write_notices(map_path, executable, outdir, project, upstream):
-    parts = components(map_path, executable)
+    parts = components(map_path, executable, upstream)
     licenses = os.path.join(outdir, "licenses")
     os.makedirs(licenses, exist_ok=True)
     lines = [
@@ -255,8 +255,8 @@ def write_json(document, output):
         out.write("\n")
 
 
-def sbom(map_path, executable, artifact, output, project, tools):
-    parts = components(map_path, executable)
+def sbom(map_path, executable, artifact, output, project, tools, upstream):
+    parts = components(map_path, executable, upstream)
     program = {
         "type": "application", "bom-ref": "hello-world", "name": "hello-world",
         "version": project,
@@ -324,15 +324,16 @@ def main(argv):
             sub.add_argument("--build-dir", required=True)
         if command in ("notices", "sbom"):
             sub.add_argument("--version", required=True, help="hello-world's version")
-        if command == "notices":
-            sub.add_argument("--upstream", help="upstream licence files, by source package")
+        if command in ("notices", "sbom"):
+            sub.add_argument("--upstream", required=True,
+                             help="upstream licence files and glibc's source, by source package")
     args = parser.parse_args(argv)
     try:
         if args.command == "notices":
             write_notices(args.map, args.executable, args.outdir, args.version, args.upstream)
         elif args.command == "sbom":
             sbom(args.map, args.executable, args.artifact, args.output, args.version,
-                 tools_of(args.build_dir))
+                 tools_of(args.build_dir), args.upstream)
         elif args.command == "licence":
             print(licence_of(args.sboms))
         elif args.command == "repackaged":

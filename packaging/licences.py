@@ -54,6 +54,50 @@ UPSTREAM = {("musl", "public-domain", "crt/*"): ("MIT", "COPYRIGHT")}
 # <source>-<licence>.txt, cut from the files themselves.
 # (source, pattern): licence
 IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0"}
+# glibc's start files carry no debug information: the source files each is
+# built from are glibc's own build's (csu/Makefile: Scrt1.o is start.S,
+# abi-note.c and init.c), in the sysdeps folders of the processor that the
+# file's target triplet names (start.S's, crti.S's, the ABI note's files).
+# Each file's licence is read from its header in glibc's upstream source:
+# LGPL-2.1 or later, most of them with glibc's permission to link the
+# compiled file into any program, which SPDX lists, word for word, as
+# GCC-exception-2.0-note.
+GLIBC_EXCEPTION = "LGPL-2.1-or-later WITH GCC-exception-2.0-note"
+GLIBC_EXCEPTION_WORDS = "unlimited permission to link the compiled version of this file"
+X86_NOTE = ("sysdeps/x86/abi-note.c", "sysdeps/x86/isa-level.c", "csu/abi-note.c")
+GLIBC_FOLDERS = {
+    "x86_64-linux-gnu": ("sysdeps/x86_64", "sysdeps/x86_64", X86_NOTE),
+    "i386-linux-gnu": ("sysdeps/i386", "sysdeps/i386", X86_NOTE),
+    "aarch64-linux-gnu": ("sysdeps/aarch64", "sysdeps/aarch64", ("csu/abi-note.c",)),
+    "arm-linux-gnueabi": ("sysdeps/arm", "sysdeps/arm", ("csu/abi-note.c",)),
+    "arm-linux-gnueabihf": ("sysdeps/arm", "sysdeps/arm", ("csu/abi-note.c",)),
+    "mipsel-linux-gnu": ("sysdeps/mips", "sysdeps/mips/mips32", ("csu/abi-note.c",)),
+    "mips64el-linux-gnuabi64": ("sysdeps/mips", "sysdeps/mips/mips64/n64", ("csu/abi-note.c",)),
+    "powerpc64le-linux-gnu": ("sysdeps/powerpc/powerpc64", "sysdeps/powerpc/powerpc64",
+                              ("csu/abi-note.c",)),
+    "s390x-linux-gnu": ("sysdeps/s390/s390-64", "sysdeps/s390/s390-64", ("csu/abi-note.c",)),
+}
+
+
+def glibc_start_sources(triplet):
+    """{start file (or archive(member)): glibc's source files it is built
+    from} for a target triplet."""
+    if triplet not in GLIBC_FOLDERS:
+        raise Failed(f"glibc's start files for {triplet}: GLIBC_FOLDERS does not know them")
+    start, crti, note = GLIBC_FOLDERS[triplet]
+    return {"Scrt1.o": (f"{start}/start.S", *note, "csu/init.c"),
+            "crti.o": (f"{crti}/crti.S",), "crtn.o": (f"{crti}/crtn.S",),
+            "libc_nonshared.a(stack_chk_fail_local.oS)": ("debug/stack_chk_fail_local.c",)}
+
+
+def glibc_licence(path):
+    """The licence a glibc source file's header gives."""
+    header = " ".join(open(path, encoding="utf-8", errors="replace").read(4096).split())
+    if "either version 2.1 of the License, or (at your option) any later version" not in header:
+        raise Failed(f"{path}: its header gives no LGPL-2.1-or-later")
+    return GLIBC_EXCEPTION if GLIBC_EXCEPTION_WORDS in header else GLIBC
+
+
 COMMON_LICENSES = "/usr/share/common-licenses"
 # SPDX ids whose text Debian's common licences hold under another name.
 COMMON_TEXTS = {"GPL-3.0-or-later": "GPL-3", "LGPL-2.1-or-later": "LGPL-2.1"}

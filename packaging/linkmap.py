@@ -14,7 +14,7 @@ import subprocess
 from dataclasses import dataclass, field
 
 from licences import (GLIBC, IN_FILES, LEGACY, LICENCES, UPSTREAM, Copyright, Failed,
-                      copyright_of, spdx)
+                      copyright_of, glibc_licence, glibc_start_sources, spdx)
 
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
 # Source packages that only package another's code for a cross target: the
@@ -56,9 +56,12 @@ class Component:
 
     @property
     def licences(self):
-        """The distinct licences of what is linked, as SPDX expressions."""
+        """The distinct licences of what is linked, as SPDX expressions (a
+        member's licences joined by AND count one by one)."""
         if self.members:
-            return sorted({licence for _, licence in self.members.values()})
+            return sorted({part for _, licence in self.members.values()
+                           for part in (licence.split(" AND ") if "(" not in licence
+                                        else [licence])})
         return [LICENCES[self.source]]
 
     @property
@@ -208,7 +211,11 @@ def needed(executable):
     return re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
 
 
-def components(map_path, executable):
+def components(map_path, executable, upstream=None):
+    """The parts the link pulled in. Where glibc's start files are linked
+    in, UPSTREAM/glibc-<version> must hold glibc's upstream source for
+    their licences, unless UPSTREAM is None (their source and version
+    alone are wanted)."""
     found = {}
     for path, (link, members, name) in sorted(linked_files(map_path, executable).items()):
         package = package_of(path)
@@ -240,6 +247,8 @@ def components(map_path, executable):
                          "glibc source; its static programs are the musl ones")
         if LICENCES[source] is None:
             read_member_licences(component, package, path, members)
+        elif link == "static" and LICENCES[source] == GLIBC and upstream is not None:
+            read_glibc_licences(component, path, members, upstream)
     for component in found.values():
         if component.system:
             # The target system's, whoever packaged the one linked against.
@@ -276,6 +285,23 @@ def read_member_licences(component, package, path, members):
             licence = f"{licence} AND {legacy}"
         label = f"{os.path.basename(path)}({member})" if member else os.path.basename(path)
         component.members[label] = (relative if source_file else "-", licence)
+
+
+def read_glibc_licences(component, path, members, upstream):
+    """Each glibc start file's source files and their licences, from their
+    headers in glibc's upstream source."""
+    tree = os.path.join(upstream, "glibc-" + re.sub(r"^[0-9]+:|-[^-]*$", "", component.version))
+    if not os.path.isdir(tree):
+        raise Failed(f"{path}: glibc's start files are linked in, and {tree} is not there")
+    triplet = next((part for part in os.path.realpath(path).split("/")
+                    if re.fullmatch(r"[a-z0-9_]+-linux-gnu\w*", part)), None)
+    sources = glibc_start_sources(triplet)
+    for member in members:
+        label = f"{os.path.basename(path)}({member})" if member else os.path.basename(path)
+        if label not in sources:
+            raise Failed(f"{label} of glibc: glibc_start_sources does not name its source")
+        licences = {glibc_licence(os.path.join(tree, name)) for name in sources[label]}
+        component.members[label] = (",".join(sources[label]), " AND ".join(sorted(licences)))
 
 
 def glibc_needed(executable):

@@ -174,7 +174,8 @@ fi
 
 # sbom BUILDDIR MAP EXECUTABLE ARTIFACT: the artifact's SBOM beside it.
 sbom() {
-    python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version"
+    python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version" \
+        --upstream "$upstream"
 }
 
 # The musl programs' runtime, built from Debian's source packages into the
@@ -206,6 +207,20 @@ if [ "$wasm" != "$built" ]; then
 fi
 mkdir -p "$upstream"
 ln -s "$src/build/musl-runtime/src/llvm" "$upstream/llvm-toolchain-14"
+# glibc's upstream source, whose file headers give the licences of the
+# start files that the .debs link in: glibc-source's, of the version of
+# this machine's libc6-dev (the cross packages' glibc is the same upstream
+# version, which the SBOMs check).
+glibc=$(dpkg-query --show --showformat '${source:Version}' "libc6-dev:$(dpkg --print-architecture)")
+(cd "$work" && apt-get download "glibc-source=$glibc") >"$work/glibc.log" 2>&1 || {
+    cat "$work/glibc.log" >&2
+    exit 1
+}
+dpkg-deb -x "$work/glibc-source_${glibc#*:}_all.deb" "$work/glibc-source"
+tar -xJf "$work"/glibc-source/usr/src/glibc/glibc-*.tar.xz -C "$upstream" \
+    --wildcards 'glibc-*/csu/*' 'glibc-*/debug/*' 'glibc-*/sysdeps/*'
+rm -r "$work/glibc-source" "$work/glibc-source_${glibc#*:}_all.deb"
+glibc_tree=$(ls -d "$upstream"/glibc-*)
 
 # The archives, with CPack, one for each package preset. Each build says
 # in release-target.txt (cmake/packaging.cmake) what runs its program here,
@@ -561,5 +576,5 @@ fi
 mv "$work/SHA256SUMS" "$out/"
 [ -z "$sign" ] || "$sign" --armor --detach-sign --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
 printf '%s\n' "musl $src/build/musl-runtime/src/musl" \
-    "llvm-toolchain-14 $src/build/musl-runtime/src/llvm" >"$work/sources"
+    "llvm-toolchain-14 $src/build/musl-runtime/src/llvm" "glibc $glibc_tree" >"$work/sources"
 "$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms" "$work/sources"

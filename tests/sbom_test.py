@@ -17,6 +17,8 @@ exactly their packages' components. For every other OUTDIR/X.cdx.json:
   copyright file in licenses/, which holds no common licence text that
   nothing linked is under;
 - no program links glibc's libc.a: the release ships no glibc source;
+- each of glibc's start files in a .deb names the files of glibc's source
+  it is built from, which SOURCES has, and has their headers' licences;
 - each member whose licence the SBOM gives from its source file has that
   file's licence in the shipped copyright file (the last Files paragraph
   that matches it), or, where the SBOM says upstream's licence file holds
@@ -188,6 +190,46 @@ def licence_problems(component, licenses, source_tree=None):
     return problems
 
 
+def glibc_problems(component, tree):
+    """What is wrong with the licences of glibc's start files, which name
+    the files of glibc's upstream source (TREE) they are built from: each
+    member's licence is its files' headers', and the part's their sum."""
+    entries = [p["value"] for p in component["properties"] if p["name"] == "hello-world:members"]
+    files = next(p["value"] for p in component["properties"]
+                 if p["name"] == "hello-world:files").split(", ")
+    if not entries:
+        return [f"glibc {component['version']}: {', '.join(files)} with no member licences"]
+    if tree is None:
+        return ["the checks were given no glibc source"]
+    problems, found = [], set()
+    for entry in entries[0].split("; "):
+        member, sources, licence = entry.split(" ", 2)
+        expected = set()
+        for source in sources.split(","):
+            try:
+                header = " ".join(open(os.path.join(tree, source), encoding="utf-8",
+                                       errors="replace").read(4096).split())
+            except OSError:
+                problems.append(f"{member}: {source} is not a file of glibc's source ({tree})")
+                continue
+            if "GNU Lesser General Public License" not in header:
+                problems.append(f"{member}: {source} is not under the LGPL")
+            exception = "unlimited permission to link the compiled version of this file"
+            expected.add("LGPL-2.1-or-later" + (" WITH GCC-exception-2.0-note"
+                                                if exception in header else ""))
+        if licence != " AND ".join(sorted(expected)):
+            problems.append(f"{member} ({sources}): the SBOM says {licence}, its files' "
+                            f"headers {sorted(expected)}")
+        found |= expected
+    listed = {entry.split(" ", 1)[0].split("(")[0] for entry in entries[0].split("; ")}
+    if listed != set(files):
+        problems.append(f"glibc: members of {sorted(listed)}, files {sorted(files)}")
+    declared = component["licenses"][0].get("expression", "")
+    if sorted(declared.split(" AND ")) != sorted(found):
+        problems.append(f"glibc: declares {declared}, its members are under {sorted(found)}")
+    return problems
+
+
 def deb_field(deb, name):
     return subprocess.run(["dpkg-deb", "--field", deb, name],
                           check=True, capture_output=True, text=True).stdout.strip()
@@ -230,6 +272,9 @@ def check(out, contents, sbom_name, sources):
                 problems.append(f"Static-Built-Using '{built_using}' lacks {component['name']}")
         if deb_field(artifact, "Built-Using"):
             problems.append("Built-Using names sources, but no licence asks for them")
+        for component in static:
+            if component["name"] == "glibc":
+                problems += glibc_problems(component, sources.get("glibc") if sources else None)
     else:
         notices_path = find(root, {"THIRD-PARTY-NOTICES"})
         notices = open(notices_path, encoding="utf-8").read() if notices_path else ""
