@@ -158,12 +158,13 @@ def main(argv):
     created = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
     created = created.strftime("%Y-%m-%dT%H:%M:%SZ")
     archives = static_archives(args.release, args.platforms)
+    # No org.opencontainers.image.source: it is a URL, and the release has
+    # none; the source tarball travels beside the image.
     annotations = {
         "org.opencontainers.image.created": created,
         "org.opencontainers.image.licenses": components.licence_of(
             [archive + ".cdx.json" for archive in archives]),
         "org.opencontainers.image.revision": args.revision,
-        "org.opencontainers.image.source": f"hello-world-{args.version}.tar.gz",
         "org.opencontainers.image.title": "hello-world",
         "org.opencontainers.image.version": args.version,
     }

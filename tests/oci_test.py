@@ -196,9 +196,14 @@ def walk(layout, version, programs, digests):
         fail(f"index.json does not name each image of the index on its own: {refs[1:]}")
     digests.append(("hello-world:oci-index", refs[0]["digest"]))
     created = index.get("annotations", {}).get("org.opencontainers.image.created", "")
-    for key in ("version", "licenses", "source", "revision", "created"):
+    for key in ("version", "licenses", "revision", "created"):
         if not index.get("annotations", {}).get(f"org.opencontainers.image.{key}"):
             fail(f"the index has no org.opencontainers.image.{key} annotation")
+    # The source's annotation is a URL where there is one; the release has
+    # none to give (its source tarball travels beside the image).
+    source = index.get("annotations", {}).get("org.opencontainers.image.source")
+    if source is not None and not re.match(r"[a-z][a-z0-9+.-]*://\S+$", source):
+        fail(f"org.opencontainers.image.source is not a URL: {source}")
     epoch = int(datetime.datetime.strptime(created, "%Y-%m-%dT%H:%M:%SZ").replace(
         tzinfo=datetime.timezone.utc).timestamp()) if created else 0
     layers = {}
