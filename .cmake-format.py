@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # cmake-lint's settings (cmakelang reads this file).
 with section("format"):
     line_width = 100

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // The floor on Windows: one WriteFile of the 15 bytes.
 #include <windows.h>
 int main(void)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Starts each command (its argv between "--" separators) once a round, the
 // order reversed every other round, with standard output on /dev/null, and
 // prints "round command nanoseconds minor-faults" for each start:

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """What one run of hello-world costs, side by side with what else could print the line.
 
     bench/startup.py [--quick]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Hardening of the program's own code, for every build unless
 # HELLO_HARDENING is OFF: what the usual compiler hardening guides ask of
 # GCC and Clang, each flag kept only where a probe shows that the compiler

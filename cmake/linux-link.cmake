@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # How the Linux executable is linked. Starting is all the program does, and
 # loading a shared C++ runtime multiplies what that costs, so by default
 # (HELLO_RUNTIMES=static) it links as a static PIE where the C library can

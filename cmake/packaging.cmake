@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # What an install of hello-world holds, and the archive CPack makes of it:
 # hello-world-<version>-<HELLO_ARCHIVE>.tar.gz with the install tree under
 # one folder, or the .zip of a Windows build.

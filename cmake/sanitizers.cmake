@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The sanitizers named in HELLO_SANITIZE, as -fsanitize= takes them
 # (address,undefined), on the hello-world target. Any finding stops the
 # program. They need the shared runtimes (HELLO_RUNTIMES=shared).

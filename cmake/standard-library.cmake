@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Which C++ standard library the compiler links: HELLO_USES_LIBCXX is true
 # for LLVM's libc++, false for libstdc++. The hardening and the start-up
 # layout each depend on it.

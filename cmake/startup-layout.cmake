@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Start-up layout: on the builds it was made for, the static PIE puts the code
 # and data start-up touches at the head of .text, .rodata, .data and .bss, on
 # the fewest pages (tools/startup-layout.py writes the layouts in cmake/layout/).

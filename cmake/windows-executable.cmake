@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # What the Windows executable carries besides the program, and how it is
 # linked to be a file that can be handed to Windows users as it is.
 list(APPEND HELLO_TRAITS windows pe)

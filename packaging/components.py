@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """What went into an executable, read from its link map, and what the
 licences of those parts ask a release to carry.
 

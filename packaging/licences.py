@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """What the licences of the source packages that can be linked in are:
 a table for those whose Debian copyright file is not machine-readable, and
 a reader of those that are, for packaging/components.py. Every Debian

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """What went into an executable, read from its link map: each part (an
 archive that gave members, an object, a shared library the executable
 needs), traced with dpkg to the package that installed it and that

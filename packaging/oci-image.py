@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Writes the release's container image: an OCI image layout, as one tar.
 
     oci-image.py RELEASE OUTPUT --version V --revision COMMIT --platforms FILE

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # Makes a release of the commit checked out, into OUTDIR, which must be
 # empty or not exist yet:
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """The release's source: the record of what a source tree was cut from, the
 tree's copy for a build, and the source tarball.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // ARMv5 has no atomic instructions, so clang makes each atomic operation of
 // the C++ runtime (call_once, reference counts, the error categories) a call
 // to __atomic_* or __sync_*, which no library serves on this target: libgcc

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // musl applies the program's PT_GNU_RELRO range (the relocated pointers that
 // must stay read-only: the GOT, .init_array, vtables) in its dynamic loader
 // only; a static program starts with the range still writable. The program's

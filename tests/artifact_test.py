@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Checks of the built executable itself, read with the binutils that made it
 (a WebAssembly module's sections are read straight from the file).
 

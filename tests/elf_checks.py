@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """The checks of an ELF executable (artifact_test.py's table names them),
 read with the binutils of the toolchain that made it.
 """

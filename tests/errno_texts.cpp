@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Prints, for each errno the test table names, its name and the text this
 // target's C library gives it: the table's expected reports come from the
 // library the program is linked with, not from one library's wording.

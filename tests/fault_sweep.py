@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Every system call the program makes, failed in turn at every position:
 whatever fails, the program never claims a line it did not deliver.
 

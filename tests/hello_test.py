@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Black-box tests of the hello-world executable: one table of cases, one runner.
 
     hello_test.py --list --traits TRAIT,...

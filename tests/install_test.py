@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Installs the build into a staging folder and checks what landed there.
 
     install_test.py CMAKE BUILD_DIR CONFIG

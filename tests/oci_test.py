@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Checks the release's container image, hello-world-<version>-oci.tar.
 
     oci_test.py OUTDIR VERSION PLATFORMS

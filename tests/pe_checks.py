@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """The checks of a Windows executable (artifact_test.py's table names
 them): header fields read straight from the file, resources with wrestool
 (Debian package icoutils). HELLO_VERSION is the version the build was

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """What the program promises to print, written once for the tests that
 judge it (the README and the manual page say the same to their readers)."""
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Test fixture for Windows: starts a program with standard output a pipe
 // whose handle is marked HANDLE_FLAG_PROTECT_FROM_CLOSE, as some parents
 // hand it over, and passes on the bytes it writes and its exit status.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """How the checks of artifact_test.py read an executable: the toolchain's
 own tools (READELF and OBJDUMP name them; readelf and objdump when unset),
 and the failure a check ends with when its property is missing.

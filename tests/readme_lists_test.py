@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """The lists the README shows its reader, held against the release itself.
 
     readme_lists_test.py RELEASE VERSION PLATFORMS

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # Checks a release that packaging/release.sh wrote into OUTDIR:
 #
 #     tests/release_test.sh OUTDIR EMULATORS PLATFORMS SOURCES

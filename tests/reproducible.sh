@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # Builds the current commit twice and checks that both builds give the same
 # bytes: the Linux executables, the Windows one, what the installs stage,
 # and the whole release (packaging/release.sh).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """How the cases of hello_test.py look at a run from outside: strace that
 fails the close of standard output, gdb that stops the program at exit()
 (itself or through qemu-user's gdb stub), /proc/PID/maps read while the

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Checks each SBOM of a release against the artifact it describes.
 
     sbom_test.py OUTDIR CONTENTS [SOURCES]

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """What both test tables share: the closed vocabulary of a build's traits,
 the check of a table's rows, and --list.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Runs a WASI command module under Node, with this process's arguments,
 // environment and standard descriptors, and exits with the module's status;
 // a trap (an abort) exits 134, as SIGABRT would. The global process, not

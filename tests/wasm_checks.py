@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 """The checks of a WebAssembly module (artifact_test.py's table names
 them): its sections read straight from the file.
 """

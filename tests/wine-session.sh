@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # Starts or stops the Wine session that the Windows tests run in: a private
 # prefix ($WINEPREFIX, set by CTest) and one Wine server for the whole run.
 # Wine prints its own messages and leaves helper processes behind while it

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # Builds the static C and C++ runtime of the musl programs from Debian's
 # source packages: musl, and libc++, libc++abi and compiler-rt's builtins
 # and start files from llvm-toolchain-14, with Debian's clang 14.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 """Writes the start-up layout: what puts the input sections one run of
 hello-world touches together, at the head of their output sections.
 
@@ -257,7 +259,9 @@ def symbol_order(preset, touched, sections):
     for section in sections:
         for name in set(section[4]):
             defined[name] = defined.get(name, 0) + 1
-    lines = [f"# Start-up order for the {preset} build, written by",
+    lines = ["# SPDX-FileCopyrightText: 2026 the hello-world authors",
+             "# SPDX-License-Identifier: MIT",
+             f"# Start-up order for the {preset} build, written by",
              "# tools/startup-layout.py: one symbol of each input section that one run",
              "# touched, in the order it first touched them. Regenerate, do not edit.",
              f"# {summary(touched)}"]
@@ -274,7 +278,9 @@ def symbol_order(preset, touched, sections):
 
 
 def script(preset, touched):
-    lines = [f"/* Start-up layout for the {preset} build, written by",
+    lines = ["/* SPDX-FileCopyrightText: 2026 the hello-world authors",
+             "   SPDX-License-Identifier: MIT */", "",
+             f"/* Start-up layout for the {preset} build, written by",
              "   tools/startup-layout.py: the input sections that one run touched,",
              "   in the order it first touched them. Regenerate, do not edit. */", ""]
     for output, (first, where) in ORDERED.items():

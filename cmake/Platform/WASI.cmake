@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The WebAssembly System Interface, which CMake 3.25 does not know: a
 # program is one static module, named .wasm.
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)

@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 the hello-world authors
+   SPDX-License-Identifier: MIT */
+
 /* Start-up layout for the default build, written by
    tools/startup-layout.py: the input sections that one run touched,
    in the order it first touched them. Regenerate, do not edit. */

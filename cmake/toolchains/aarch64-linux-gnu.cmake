@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 64-bit Arm (aarch64) Linux with Debian's cross compiler;
 # the tests run the executable under qemu-aarch64.
 set(HELLO_TRIPLE aarch64-linux-gnu)

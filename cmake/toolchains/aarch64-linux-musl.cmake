@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 64-bit Arm Linux, on musl and libc++; runs under
 # qemu-aarch64 here.
 set(HELLO_TRIPLE aarch64-linux-musl)

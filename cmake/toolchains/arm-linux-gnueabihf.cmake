@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 32-bit Arm (armhf) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-arm.
 set(HELLO_TRIPLE arm-linux-gnueabihf)

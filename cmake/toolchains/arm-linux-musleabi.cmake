@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 32-bit Arm Linux with software floating point
 # (Debian's armel: ARMv5TE, Arm instructions), on musl and libc++; runs
 # under qemu-arm here, as an ARM926 (qemu's default processor has ldrex,

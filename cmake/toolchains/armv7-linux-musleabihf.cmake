@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 32-bit Arm Linux with hardware floating point
 # (Debian's armhf: ARMv7-A, VFPv3-D16, Thumb-2), on musl and libc++; runs
 # under qemu-arm here.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 32-bit x86 (i686) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-i386.
 set(HELLO_TRIPLE i686-linux-gnu)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 32-bit x86 (i686) Linux, on musl and libc++.
 set(HELLO_TRIPLE i686-linux-musl)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 32-bit Windows with MinGW-w64; the tests run the
 # executable under Wine.
 set(HELLO_TRIPLE i686-w64-mingw32)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # What the Linux cross toolchain files share: their programs use glibc
 # (HELLO_C_LIBRARY). Each says what is the target's own, and the rest is
 # derived from it: HELLO_TRIPLE, the GNU

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # What the musl toolchain files share. Each says what is the target's own:
 # HELLO_TRIPLE, clang's target triple; HELLO_TARGET_FLAGS, the processor
 # Debian's port of it assumes; HELLO_QEMU, the qemu-user program that runs

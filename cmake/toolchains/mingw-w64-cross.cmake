@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # What the Windows toolchain files share: their programs use the system's
 # msvcrt.dll (HELLO_C_LIBRARY). Each sets HELLO_TRIPLE, the target
 # triple of Debian's MinGW-w64 cross compiler, CMAKE_SYSTEM_PROCESSOR,

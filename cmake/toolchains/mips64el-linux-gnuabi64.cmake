@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 64-bit little-endian MIPS (mips64el) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-mips64el.
 set(HELLO_TRIPLE mips64el-linux-gnuabi64)

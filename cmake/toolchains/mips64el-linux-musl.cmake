@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 64-bit little-endian MIPS Linux (Debian's mips64el:
 # MIPS64r2, the n64 ABI), on musl and libc++; runs under qemu-mips64el here.
 set(HELLO_TRIPLE mips64el-linux-musl)

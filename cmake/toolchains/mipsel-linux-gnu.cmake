@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 32-bit little-endian MIPS (mipsel) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-mipsel.
 set(HELLO_TRIPLE mipsel-linux-gnu)

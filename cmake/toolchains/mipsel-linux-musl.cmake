@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 32-bit little-endian MIPS Linux (Debian's mipsel:
 # MIPS32r2), on musl and libc++; runs under qemu-mipsel here.
 set(HELLO_TRIPLE mipsel-linux-musl)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 64-bit little-endian POWER (ppc64el) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-ppc64le.
 set(HELLO_TRIPLE powerpc64le-linux-gnu)

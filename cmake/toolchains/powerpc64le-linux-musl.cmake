@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 64-bit little-endian POWER Linux (Debian's ppc64el:
 # POWER8), on musl and libc++; runs under qemu-ppc64le here.
 set(HELLO_TRIPLE powerpc64le-linux-musl)

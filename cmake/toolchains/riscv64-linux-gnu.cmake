@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 64-bit RISC-V (riscv64) Linux with Debian's cross compiler; the
 # tests run the executable under qemu-riscv64.
 set(HELLO_TRIPLE riscv64-linux-gnu)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for 64-bit RISC-V Linux (RV64GC), on musl and libc++;
 # runs under qemu-riscv64 here.
 set(HELLO_TRIPLE riscv64-linux-musl)

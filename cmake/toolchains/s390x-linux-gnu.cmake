@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for IBM Z (s390x, big-endian) Linux with Debian's cross
 # compiler; the tests run the executable under qemu-s390x.
 set(HELLO_TRIPLE s390x-linux-gnu)

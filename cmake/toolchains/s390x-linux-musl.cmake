@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for IBM Z Linux (Debian's s390x: z196, big-endian), on
 # musl and libc++; runs under qemu-s390x here.
 set(HELLO_TRIPLE s390x-linux-musl)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for WebAssembly (WASI preview 1) with clang, Debian's wasi-libc
 # and libc++ for wasm32.
 set(CMAKE_SYSTEM_NAME WASI)

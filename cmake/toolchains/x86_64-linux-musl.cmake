@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # The static program for x86-64 Linux, on musl and libc++.
 set(HELLO_TRIPLE x86_64-linux-musl)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+
 # Cross-build for 64-bit Windows with MinGW-w64; the tests run the
 # executable under Wine (wine64).
 set(HELLO_TRIPLE x86_64-w64-mingw32)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Validates each CycloneDX JSON file named on the command line against the
 // 1.5 schema with the library's strict validator, which also refuses an
 // unknown SPDX licence id, and checks what the schema cannot: every purl

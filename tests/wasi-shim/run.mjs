@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the hello-world authors
+// SPDX-License-Identifier: MIT
+
 // Runs a WASI command module under a second WASI implementation, the
 // JavaScript one of @bjorn3/browser_wasi_shim (no node:wasi), with this
 // process's arguments and environment; its standard descriptors are this
