@@ -19,6 +19,8 @@
 #                                         one for each package preset
 #   hello-world-<version>-1.<arch>.rpm    one for each static program whose
 #                                         toolchain names an RPM architecture
+#   hello-world-<version>-1.src.rpm       their source RPM, which holds the
+#                                         source tarball and their archives
 #   hello-world-<version>-1-<arch>.pkg.tar.zst, PKGBUILD
 #                                         the same for Arch Linux, and the
 #                                         PKGBUILD they were made with
@@ -382,33 +384,76 @@ for arch in "${architectures[@]}"; do
     sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
 done
 
-# The RPMs and Arch Linux packages of the static programs, from their
-# archives, with their SBOMs: the archive's, for the package.
+# The program's source, which the source RPM holds too.
+echo "::: sources"
+python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$version/" \
+    "$out/hello-world-$version.tar.gz"
+
+# The source RPM, of the source tarball and the archives of the static
+# programs, and the RPMs, each rebuilt from it for its processor as a
+# user would (rpmbuild --rebuild): the spec takes its times from its
+# %changelog entry, so nothing of this build's environment goes in. Each
+# RPM's SBOM is its archive's; the source RPM's, all of theirs.
 when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y')
-for entry in "${rpms[@]}"; do
-    read -r preset archive arch emulator <<<"$entry"
-    rpm=hello-world-$version-1.$arch.rpm
-    echo "::: $rpm"
-    echo "$rpm $emulator" >>"$work/emulators"
-    rpmbuild -bb --target "$arch" --define "_topdir $work/rpm" \
-        --define "hello_version $version" --define "hello_tree $work/$preset/${archive%.tar.gz}" \
-        --define "hello_licence $(python3 "$components" licence "$out/$archive.cdx.json")" \
-        --define "hello_packager $maintainer" --define "hello_date $when" \
-        "$src/packaging/hello-world.spec" >"$work/rpm.log" 2>&1 || {
+if [ ${#rpms[@]} -gt 0 ]; then
+    srpm=hello-world-$version-1.src.rpm
+    echo "::: $srpm"
+    mkdir -p "$work/rpm/SOURCES" "$work/rpm/SPECS"
+    cp "$out/hello-world-$version.tar.gz" "$work/rpm/SOURCES/"
+    arches=() sources=() per_arch=() sboms=() n=0
+    for entry in "${rpms[@]}"; do
+        read -r preset archive arch _ <<<"$entry"
+        n=$((n + 1))
+        arches+=("$arch")
+        sboms+=("$out/$archive.cdx.json")
+        cp "$out/$archive" "$work/rpm/SOURCES/"
+        sources+=("Source$n:$(printf '%*s' $((9 - ${#n})) '')${archive/$version/%\{version\}}")
+        per_arch+=("%ifarch $arch"
+            "License:        $(python3 "$components" licence "$out/$archive.cdx.json")"
+            "%global hello_archive %{SOURCE$n}" "%endif")
+    done
+    # The source RPM (built for noarch) holds every archive: their licences.
+    per_arch+=("%ifnarch ${arches[*]}" "License:        $(python3 "$components" licence "${sboms[@]}")"
+        "%endif")
+    spec=$work/rpm/SPECS/hello-world.spec
+    sed -e "s|@VERSION@|$version|g" -e "s|@PACKAGER@|$maintainer|g" -e "s|@DATE@|$when|" \
+        -e "/^@ARCHES@$/{r /dev/stdin" -e "d}" "$src/packaging/hello-world.spec.in" >"$spec" \
+        < <(printf '%s\n' "${sources[@]}" "ExclusiveArch:  ${arches[*]}" "${per_arch[@]}")
+    find "$work/rpm/SOURCES" "$spec" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+    env -u SOURCE_DATE_EPOCH rpmbuild -bs --target noarch --define "_topdir $work/rpm" "$spec" \
+        >"$work/rpm.log" 2>&1 || {
         cat "$work/rpm.log" >&2
         exit 1
     }
-    # Signing changes the RPM's bytes: before its SBOM and SHA256SUMS.
+    cp "$work/rpm/SRPMS/$srpm" "$work/$srpm"
+    for entry in "${rpms[@]}"; do
+        read -r preset archive arch emulator <<<"$entry"
+        rpm=hello-world-$version-1.$arch.rpm
+        echo "::: $rpm"
+        echo "$rpm $emulator" >>"$work/emulators"
+        env -u SOURCE_DATE_EPOCH rpmbuild --rebuild --target "$arch" \
+            --define "_topdir $work/rpm-rebuild" "$work/$srpm" >"$work/rpm.log" 2>&1 || {
+            cat "$work/rpm.log" >&2
+            exit 1
+        }
+        cp "$work/rpm-rebuild/RPMS/$arch/$rpm" "$out/"
+    done
+    cp "$work/$srpm" "$out/"
+    # Signing changes the RPMs' bytes: before their SBOMs and SHA256SUMS.
     if [ -n "$sign" ]; then
         rpmsign --addsign --define "__gpg $sign" --define "_gpg_name $signing_key" \
-            "$work/rpm/RPMS/$arch/$rpm" >"$work/rpmsign.log" 2>&1 || {
+            "$out"/hello-world-"$version"-1.*.rpm >"$work/rpmsign.log" 2>&1 || {
             cat "$work/rpmsign.log" >&2
             exit 1
         }
     fi
-    cp "$work/rpm/RPMS/$arch/$rpm" "$out/"
-    python3 "$components" repackaged "$out/$rpm" "$out/$rpm.cdx.json" "$out/$archive.cdx.json"
-done
+    python3 "$components" repackaged "$out/$srpm" "$out/$srpm.cdx.json" "${sboms[@]}"
+    for entry in "${rpms[@]}"; do
+        read -r preset archive arch _ <<<"$entry"
+        rpm=hello-world-$version-1.$arch.rpm
+        python3 "$components" repackaged "$out/$rpm" "$out/$rpm.cdx.json" "$out/$archive.cdx.json"
+    done
+fi
 if [ ${#pacman[@]} -gt 0 ]; then
     # One PKGBUILD for every processor, each taking its own archive.
     arches=() sources=() sboms=()
@@ -561,11 +606,6 @@ echo "::: hello-world-$version-oci.tar"
 python3 "$repo/packaging/oci-image.py" "$out" "$out/hello-world-$version-oci.tar" \
     --version "$version" --revision "$commit" \
     --platforms "$work/platforms"
-
-# The program's source.
-echo "::: sources"
-python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$version/" \
-    "$out/hello-world-$version.tar.gz"
 
 # The public key, for gpg and for apt's Signed-By.
 if [ -n "$sign" ]; then

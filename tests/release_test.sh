@@ -34,8 +34,10 @@
 #   it leaves no file behind;
 # - every .deb's program prints the line, and on /dev/full reports and
 #   exits 1, under its emulator with its architecture's libc6;
-# - every RPM passes rpmlint (packaging/rpmlint.toml), and every RPM and
-#   Arch package installs into a root of its own with its program, manual
+# - every RPM passes rpmlint (packaging/rpmlint.toml); each names the
+#   source RPM the release ships, which holds the release's own source
+#   tarball and archives, and rebuilt from it here gives the same RPM;
+#   every RPM and Arch package installs into a root of its own with its program, manual
 #   page, licence and notices, runs the same way (in a chroot of that root
 #   where this machine runs it), verifies (rpm -V, pacman -Qkk) and is
 #   removed without a file left behind;
@@ -494,9 +496,41 @@ for package in "$out"/hello-world-*.rpm; do
         cat "$work/rpmlint.log" >&2
         fail "rpmlint: $name"
     }
+    [ "${name%.src.rpm}" = "$name" ] || continue
+    # Its source RPM is the release's, and rebuilt here, by this user with
+    # nothing set, gives this RPM: the same header (which holds the
+    # payload's digest), the signature apart.
+    srpm=$(rpm -qp --qf '%{SOURCERPM}' "$package" 2>/dev/null)
+    if [ ! -f "$out/$srpm" ]; then
+        fail "$name names the source RPM $srpm, which the release does not ship"
+    else
+        arch=$(rpm -qp --qf '%{ARCH}' "$package" 2>/dev/null)
+        if env -u SOURCE_DATE_EPOCH rpmbuild --rebuild --target "$arch" \
+            --define "_topdir $work/rebuild" "$out/$srpm" >"$work/rebuild.log" 2>&1; then
+            header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
+            [ "$(header "$work/rebuild/RPMS/$arch/$name")" = "$(header "$package")" ] ||
+                fail "$name: rebuilt from $srpm, it differs"
+        else
+            cat "$work/rebuild.log" >&2
+            fail "$name: rpmbuild could not rebuild it from $srpm"
+        fi
+        rm -rf "$work/rebuild"
+    fi
     root=$work/rpm-${name%.rpm}
     mkdir -p "$root"
     cycle "$name" "$root" var/lib/rpm rpm_
+done
+# The source RPM holds the release's own source tarball and archives.
+for srpm in "$out"/hello-world-*.src.rpm; do
+    [ -f "$srpm" ] || continue
+    extract "$srpm" "$work/srpm"
+    for file in "$work/srpm"/*; do
+        [ "${file##*/}" = hello-world.spec ] || cmp -s "$file" "$out/${file##*/}" ||
+            fail "$(basename "$srpm") holds a ${file##*/} that is not the release's"
+    done
+    [ -f "$work/srpm/$(basename "$srpm" -1.src.rpm).tar.gz" ] ||
+        fail "$(basename "$srpm") holds no source tarball"
+    rm -rf "$work/srpm"
 done
 
 # The apt repository, added as the README says (its .sources stanza, with

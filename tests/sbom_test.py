@@ -9,7 +9,8 @@ OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package,
 for the container image, which tests/oci_test.py checks, and for the apt,
 RPM and pacman repositories, whose SBOMs must give the tar's SHA-256 and
-exactly their packages' components. For every other OUTDIR/X.cdx.json:
+exactly their packages' components, and for the source RPM, whose SBOM
+holds exactly the components of the archives in it. For every other OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
 - the shared libraries it says are linked dynamically are exactly those
@@ -306,18 +307,20 @@ def check(out, contents, sbom_name, sources):
     return problems
 
 
-def check_repository(out, sbom_name, kind):
+def check_repository(out, sbom_name, kind, packages=None):
     """A repository's SBOM: the tar's SHA-256, and the components of the
-    SBOMs of its packages (the files whose names end in KIND), each under
-    its package's name, and nothing else."""
+    SBOMs of its packages (the files whose names end in KIND, or those
+    PACKAGES names), each under its package's name, and nothing else."""
     problems = []
     artifact = os.path.join(out, sbom_name[: -len(".cdx.json")])
     sbom = json.load(open(os.path.join(out, sbom_name), encoding="utf-8"))
     if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256",
                                                     "content": sha256(artifact)}]:
-        problems.append("the repository's SHA-256 is not the tar's")
+        problems.append("its SHA-256 is not its file's")
     expected = {}
-    for package in sorted(n for n in os.listdir(out) if n.endswith(kind)):
+    if packages is None:
+        packages = [n for n in os.listdir(out) if n.endswith(kind)]
+    for package in sorted(packages):
         own = json.load(open(os.path.join(out, package + ".cdx.json"), encoding="utf-8"))
         expected.update({f"{package}/{c['bom-ref']}": c.get("hashes")
                          for c in own["components"]})
@@ -353,6 +356,11 @@ def main(argv):
             problems = check_repository(out, name, ".rpm")
         elif name.endswith("-pacman.tar.cdx.json"):
             problems = check_repository(out, name, ".pkg.tar.zst")
+        elif name.endswith(".src.rpm.cdx.json"):
+            # The archives it holds, as CONTENTS has it unpacked.
+            held = os.listdir(os.path.join(contents, name[: -len(".cdx.json")]))
+            problems = check_repository(out, name, None, [
+                n for n in held if os.path.isfile(os.path.join(out, n + ".cdx.json"))])
         else:
             problems = check(out, contents, name, sources)
         for problem in problems:
