@@ -420,8 +420,9 @@ if [ ${#rpms[@]} -gt 0 ]; then
         -e "/^@ARCHES@$/{r /dev/stdin" -e "d}" "$src/packaging/hello-world.spec.in" >"$spec" \
         < <(printf '%s\n' "${sources[@]}" "ExclusiveArch:  ${arches[*]}" "${per_arch[@]}")
     find "$work/rpm/SOURCES" "$spec" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
-    env -u SOURCE_DATE_EPOCH rpmbuild -bs --target noarch --define "_topdir $work/rpm" "$spec" \
-        >"$work/rpm.log" 2>&1 || {
+    # fakeroot: the source RPM records its files' owners.
+    env -u SOURCE_DATE_EPOCH fakeroot rpmbuild -bs --target noarch --define "_topdir $work/rpm" \
+        "$spec" >"$work/rpm.log" 2>&1 || {
         cat "$work/rpm.log" >&2
         exit 1
     }
