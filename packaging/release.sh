@@ -391,7 +391,7 @@ python3 "$repo/packaging/source.py" archive "$record" "$src" "hello-world-$versi
 
 # The source RPM, of the source tarball and the archives of the static
 # programs, and the RPMs, each rebuilt from it for its processor as a
-# user would (rpmbuild --rebuild): the spec takes its times from its
+# user would (rpmbuild --rebuild): the RPM recipe takes its times from its
 # %changelog entry, so nothing of this build's environment goes in. Each
 # RPM's SBOM is its archive's; the source RPM's, all of theirs.
 when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y')
@@ -402,7 +402,7 @@ if [ ${#rpms[@]} -gt 0 ]; then
     cp "$out/hello-world-$version.tar.gz" "$work/rpm/SOURCES/"
     arches=() sources=() per_arch=() sboms=() n=0
     for entry in "${rpms[@]}"; do
-        read -r preset archive arch _ <<<"$entry"
+        read -r _ archive arch _ <<<"$entry"
         n=$((n + 1))
         arches+=("$arch")
         sboms+=("$out/$archive.cdx.json")
@@ -415,20 +415,20 @@ if [ ${#rpms[@]} -gt 0 ]; then
     # The source RPM (built for noarch) holds every archive: their licences.
     per_arch+=("%ifnarch ${arches[*]}" "License:        $(python3 "$components" licence "${sboms[@]}")"
         "%endif")
-    spec=$work/rpm/SPECS/hello-world.spec
+    recipe=$work/rpm/SPECS/hello-world.spec
     sed -e "s|@VERSION@|$version|g" -e "s|@PACKAGER@|$maintainer|g" -e "s|@DATE@|$when|" \
-        -e "/^@ARCHES@$/{r /dev/stdin" -e "d}" "$src/packaging/hello-world.spec.in" >"$spec" \
+        -e "/^@ARCHES@$/{r /dev/stdin" -e "d}" "$src/packaging/hello-world.spec.in" >"$recipe" \
         < <(printf '%s\n' "${sources[@]}" "ExclusiveArch:  ${arches[*]}" "${per_arch[@]}")
-    find "$work/rpm/SOURCES" "$spec" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+    find "$work/rpm/SOURCES" "$recipe" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
     # fakeroot: the source RPM records its files' owners.
     env -u SOURCE_DATE_EPOCH fakeroot rpmbuild -bs --target noarch --define "_topdir $work/rpm" \
-        "$spec" >"$work/rpm.log" 2>&1 || {
+        "$recipe" >"$work/rpm.log" 2>&1 || {
         cat "$work/rpm.log" >&2
         exit 1
     }
     cp "$work/rpm/SRPMS/$srpm" "$work/$srpm"
     for entry in "${rpms[@]}"; do
-        read -r preset archive arch emulator <<<"$entry"
+        read -r _ _ arch emulator <<<"$entry"
         rpm=hello-world-$version-1.$arch.rpm
         echo "::: $rpm"
         echo "$rpm $emulator" >>"$work/emulators"
@@ -450,7 +450,7 @@ if [ ${#rpms[@]} -gt 0 ]; then
     fi
     python3 "$components" repackaged "$out/$srpm" "$out/$srpm.cdx.json" "${sboms[@]}"
     for entry in "${rpms[@]}"; do
-        read -r preset archive arch _ <<<"$entry"
+        read -r _ archive arch _ <<<"$entry"
         rpm=hello-world-$version-1.$arch.rpm
         python3 "$components" repackaged "$out/$rpm" "$out/$rpm.cdx.json" "$out/$archive.cdx.json"
     done

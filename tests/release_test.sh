@@ -489,6 +489,8 @@ END
     rm -rf "$work/zypper-root"
 fi
 
+# header RPM: the digest of an RPM's header, which holds its payload's.
+header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
     echo "::: $name"
@@ -507,7 +509,6 @@ for package in "$out"/hello-world-*.rpm; do
         arch=$(rpm -qp --qf '%{ARCH}' "$package" 2>/dev/null)
         if env -u SOURCE_DATE_EPOCH rpmbuild --rebuild --target "$arch" \
             --define "_topdir $work/rebuild" "$out/$srpm" >"$work/rebuild.log" 2>&1; then
-            header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
             [ "$(header "$work/rebuild/RPMS/$arch/$name")" = "$(header "$package")" ] ||
                 fail "$name: rebuilt from $srpm, it differs"
         else

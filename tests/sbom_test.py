@@ -277,7 +277,7 @@ def check(out, contents, sbom_name, sources):
             problems.append("Built-Using names sources, but no licence asks for them")
         for component in static:
             if component["name"] == "glibc":
-                problems += glibc_problems(component, sources.get("glibc") if sources else None)
+                problems += glibc_problems(component, sources.get("glibc"))
     else:
         notices_path = find(root, {"THIRD-PARTY-NOTICES"})
         notices = open(notices_path, encoding="utf-8").read() if notices_path else ""
