@@ -49,6 +49,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
 sys.path.insert(0, os.path.join(ROOT, "tests"))
+sys.dont_write_bytecode = True  # no tests/__pycache__ in the source tree
 from promises import LINE  # noqa: E402  (what every row must print)
 ENV = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
 # The floors, by name: the command every other row is divided by.

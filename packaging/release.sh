@@ -88,6 +88,9 @@ if [ -e "$1" ] && [ -n "$(ls -A "$1")" ]; then
     echo "$0: $1 is not empty; a release goes into a folder of its own" >&2
     exit 1
 fi
+# The Python helpers import each other: no bytecode beside them, which
+# would leave the source tree unclean.
+export PYTHONDONTWRITEBYTECODE=1
 repo=$(cd "$(dirname "$0")/.." && pwd -P)
 work=$(mktemp -d)
 # The signing key's gpg-agent, if any, goes with the folder.

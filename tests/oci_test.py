@@ -368,6 +368,22 @@ def check_docker(archive, version):
                     fail(f"docker run {image} >/dev/full: status {full.returncode}")
         finally:
             stop(daemon, log)
+            unmount_under(home)
+
+
+def unmount_under(folder):
+    """Unmounts what a daemon left mounted under FOLDER, deepest first:
+    dockerd 20.10 bind-mounts its data root onto itself and leaves that
+    mount when it stops, where the folder is no file system of its own."""
+    points = []
+    with open("/proc/self/mountinfo") as mounts:
+        for line in mounts:
+            # The mount point, with the kernel's octal escapes undone.
+            point = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m[1], 8)), line.split()[4])
+            if point.startswith(os.path.realpath(folder) + "/"):
+                points.append(point)
+    for point in sorted(points, key=len, reverse=True):
+        run(["umount", "--lazy", point])
 
 
 def wait_for(daemon, probe):

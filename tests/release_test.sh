@@ -68,6 +68,9 @@ fi
 # dpkg runs ldconfig and start-stop-daemon from sbin, which a user's PATH
 # (Debian's default is /usr/local/bin:/usr/bin:/bin) may leave out.
 PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+# The Python helpers import each other: no bytecode beside them, which
+# would leave the source tree unclean.
+export PYTHONDONTWRITEBYTECODE=1
 tests=$(cd "$(dirname "$0")" && pwd)
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)

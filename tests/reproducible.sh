@@ -17,6 +17,9 @@
 # artifact's sha256; on a difference, says which file differs and, where
 # diffoscope is installed, how.
 set -euo pipefail
+# The Python helpers import each other: no bytecode beside them, which
+# would leave the source tree unclean.
+export PYTHONDONTWRITEBYTECODE=1
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
