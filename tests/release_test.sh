@@ -20,12 +20,11 @@
 #   for a changed file),
 #   the keyring and the armored key hold one key, every RPM's signature
 #   checks with that key imported (and not with a byte changed), and
-#   rpmlint finds no unsigned RPM; apt, dnf, zypper and pacman install
-#   from the repositories as the README adds them, upgrade an older
-#   hello-world (0.1) to the release's from them, and refuse a copy
-#   whose signed index was changed (apt and dnf also one whose package
-#   was); dnf and zypper install the native RPM as a file, as the
-#   README's table does, and zypper refuses it with a byte changed;
+#   rpmlint finds no unsigned RPM; apt and pacman install from the
+#   repositories as the README adds them, upgrade an older hello-world
+#   (0.1) to the release's from them, and refuse a copy whose signed
+#   index was changed (apt also one whose package was); the RPM
+#   repository's checks are tests/rpm_repository_test.sh's;
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any .deb
 #   that is not overridden with its reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
@@ -65,39 +64,9 @@ if [ $# -ne 4 ]; then
     echo "usage: $0 OUTDIR EMULATORS PLATFORMS SOURCES" >&2
     exit 2
 fi
-# dpkg runs ldconfig and start-stop-daemon from sbin, which a user's PATH
-# (Debian's default is /usr/local/bin:/usr/bin:/bin) may leave out.
-PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
-# The Python helpers import each other: no bytecode beside them, which
-# would leave the source tree unclean.
-export PYTHONDONTWRITEBYTECODE=1
-tests=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/release_lib.sh
+. "$(dirname "$0")/release_lib.sh"
 out=$(cd "$1" && pwd)
-work=$(mktemp -d)
-# The gpg-agents of the test's keyrings, if any, go with the folder.
-trap 'gpgconf --homedir "$work/gpgv" --kill all 2>/dev/null
-gpgconf --homedir "$work/pacman-keys" --kill all 2>/dev/null
-rm -rf "$work"' EXIT
-failed=0
-fail() {
-    echo "FAIL $*" >&2
-    failed=1
-}
-# greets WHAT EOL COMMAND...: COMMAND writes exactly the greeting line and
-# nothing else, and exits 0. EOL is \n or \r\n, as printf reads it.
-greets() {
-    local what=$1 eol=$2 status=0
-    shift 2
-    "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    printf 'Hello, World!%b' "$eol" >"$work/expected"
-    if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/out" || [ -s "$work/err" ]; then
-        fail "$what: status $status, output $(od -An -c "$work/out" | tr -s ' '), error $(head -c 200 "$work/err")"
-    fi
-}
-# change_byte FILE: FILE with one byte, 100 from its end, changed in place.
-change_byte() {
-    printf x | dd of="$1" bs=1 seek=$(($(stat -c %s "$1") - 100)) conv=notrunc status=none
-}
 # extract ARCHIVE DIR: the archive's files under DIR.
 extract() {
     mkdir -p "$2"
@@ -243,17 +212,6 @@ emulator() {
     line=$(grep -F "$1 " "$emulators" || true)
     echo "${line#"$1"}"
 }
-# runs WHAT PROGRAM [EMULATOR...]: the program prints the line, and with
-# /dev/full as its standard output reports it and exits 1.
-runs() {
-    local what=$1 program=$2 status=0
-    shift 2
-    greets "$what" '\n' "$@" "$program"
-    "$@" "$program" >/dev/full 2>"$work/err" </dev/null || status=$?
-    if [ "$status" -ne 1 ] || ! grep -q '^hello-world: write error: ' "$work/err"; then
-        fail "$what on /dev/full: status $status, error $(head -c 200 "$work/err")"
-    fi
-}
 # packaged WHAT ROOT: an install under ROOT holds the program, its manual
 # page, and its licence and notices where the system's packages keep them.
 packaged() {
@@ -276,11 +234,6 @@ run_installed() {
         runs "$what" "$root/usr/bin/hello-world" "$@"
     fi
 }
-# Installing into a root of files owned by root: a user other than root
-# does it in a user namespace of its own, as root there.
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
-
 for deb in "$out"/hello-world_*.deb; do
     name=$(basename "$deb")
     echo "::: $name runs"
@@ -332,165 +285,8 @@ pacman_() {
     esac
 }
 
-# The RPM repository, added as the README says, by dnf and by zypper, each
-# in a root of its own: each installs the native RPM, runs it and removes
-# it; and each refuses a copy whose repomd.xml was changed.
-native_rpm=$(find "$out" -maxdepth 1 -name "hello-world-*-1.$(uname -m).rpm" -printf '%f\n')
-if [ -f "$out/SHA256SUMS.asc" ] && [ -n "$native_rpm" ]; then
-    echo "::: the RPM repository, as the README adds it"
-    mkdir -p "$work/served-rpm"
-    tar -xf "$out"/hello-world-*-rpm.tar -C "$work/served-rpm"
-    cp -a "$work/served-rpm/rpm" "$work/served-rpm/changed"
-    sed -i 's|<revision>|<revision>1|' "$work/served-rpm/changed/repodata/repomd.xml"
-    # dnf_repo FOLDER: the README's .repo file, for the repository in FOLDER.
-    dnf_repo() {
-        mkdir -p "$work/dnf-repos"
-        sed -n "/^    cat >\/etc\/yum.repos.d\/hello-world.repo <<'END'$/,/^    END$/p" \
-            "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|file://$1|g" \
-            >"$work/dnf-repos/hello-world.repo"
-    }
-    # dnf and zypper install as root only: as another user, root of a
-    # user namespace of their own.
-    dnf_=("${as_root[@]}" dnf --installroot="$work/dnf-root" --releasever=1
-        --setopt=reposdir="$work/dnf-repos" --assumeyes)
-    dnf_repo "$work/served-rpm/rpm"
-    if "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1; then
-        runs "dnf: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
-        "${dnf_[@]}" remove hello-world >>"$work/dnf.log" 2>&1 || fail "dnf could not remove it"
-    else
-        cat "$work/dnf.log" >&2
-        fail "dnf could not install from the repository"
-    fi
-    # dnf_done: stops the gpg-agents that dnf's signature checks leave in
-    # its cache, and removes its root.
-    dnf_done() {
-        for home in "$work"/dnf-root/var/cache/dnf/*/pubring; do
-            [ ! -d "$home" ] || gpgconf --homedir "$home" --kill all
-        done
-        rm -rf "$work/dnf-root"
-    }
-    dnf_done
-    # An older hello-world, to upgrade from: version 0.1, whose program
-    # prints its version, installed as a file.
-    mkdir -p "$work/old-rpm"
-    cat >"$work/old-rpm/old.spec" <<'END'
-Name: hello-world
-Version: 0.1
-Release: 1
-Summary: An older hello-world, to upgrade from
-License: MIT
-AutoReqProv: no
-%description
-An older hello-world, to upgrade from.
-%install
-mkdir -p %{buildroot}/usr/bin
-printf '#!/bin/sh\necho 0.1\n' >%{buildroot}/usr/bin/hello-world
-chmod 0755 %{buildroot}/usr/bin/hello-world
-%files
-/usr/bin/hello-world
-END
-    rpmbuild -bb --target "$(uname -m)" --define "_topdir $work/old-rpm" \
-        "$work/old-rpm/old.spec" >"$work/old-rpm.log" 2>&1 || {
-        cat "$work/old-rpm.log" >&2
-        fail "rpmbuild could not make the older hello-world"
-    }
-    old_rpm=$work/old-rpm/RPMS/$(uname -m)/hello-world-0.1-1.$(uname -m).rpm
-    # dnf upgrade, from the repository, to the release's.
-    if "${dnf_[@]}" --disablerepo='*' install "$old_rpm" >"$work/dnf.log" 2>&1 &&
-        "${dnf_[@]}" upgrade >>"$work/dnf.log" 2>&1; then
-        runs "dnf upgrade: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
-    else
-        cat "$work/dnf.log" >&2
-        fail "dnf could not upgrade hello-world 0.1 from the repository"
-    fi
-    dnf_done
-    dnf_repo "$work/served-rpm/changed"
-    ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
-        fail "dnf installs from a repository whose repomd.xml was changed"
-    dnf_done
-    # The native RPM with a byte changed in the repository: neither its
-    # checksum in the signed metadata nor its own signature holds.
-    cp -a "$work/served-rpm/rpm" "$work/served-rpm/rpm-changed"
-    change_byte "$work/served-rpm/rpm-changed/$native_rpm"
-    dnf_repo "$work/served-rpm/rpm-changed"
-    ! "${dnf_[@]}" install hello-world >"$work/dnf.log" 2>&1 ||
-        fail "dnf installs an RPM whose bytes the repository does not give"
-    dnf_done
-    dnf_repo "$work/served-rpm/rpm"
-    # zypper's lines as the README gives them, with a root of its own.
-    grep -qx '    zypper addrepo --gpgcheck-strict <url> hello-world' "$tests/../README.md" ||
-        fail "the README has no zypper addrepo line"
-    zypper_=("${as_root[@]}" zypper --root "$work/zypper-root" --non-interactive)
-    # zypper_root KEY: a new root for zypper, whose rpm trusts KEY.
-    zypper_root() {
-        rm -rf "$work/zypper-root"
-        mkdir -p "$work/zypper-root"
-        rpm --root "$work/zypper-root" --initdb
-        rpm --root "$work/zypper-root" --import "$1" 2>/dev/null
-    }
-    for served in rpm changed; do
-        zypper_root "$work/served-rpm/rpm/repodata/repomd.xml.key"
-        "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/$served" hello-world \
-            >"$work/zypper.log" 2>&1
-        if [ "$served" = changed ]; then
-            ! "${zypper_[@]}" install hello-world >>"$work/zypper.log" 2>&1 ||
-                fail "zypper installs from a repository whose repomd.xml was changed"
-        elif "${zypper_[@]}" install hello-world >>"$work/zypper.log" 2>&1; then
-            runs "zypper: /usr/bin/hello-world" "$work/zypper-root/usr/bin/hello-world"
-            # zypper 1.14 exits 8 when the rpm database it leaves is empty,
-            # the package removed ("Failed to cache rpm database").
-            "${zypper_[@]}" remove hello-world >>"$work/zypper.log" 2>&1 ||
-                grep -q 'Failed to cache rpm database' "$work/zypper.log" ||
-                fail "zypper could not remove it"
-            [ ! -e "$work/zypper-root/usr/bin/hello-world" ] || fail "zypper left the program"
-        else
-            cat "$work/zypper.log" >&2
-            fail "zypper could not install from the repository"
-        fi
-    done
-    # zypper update, likewise.
-    zypper_root "$work/served-rpm/rpm/repodata/repomd.xml.key"
-    if "${zypper_[@]}" install --allow-unsigned-rpm "$old_rpm" >"$work/zypper.log" 2>&1 &&
-        "${zypper_[@]}" addrepo --gpgcheck-strict "file://$work/served-rpm/rpm" hello-world \
-            >>"$work/zypper.log" 2>&1 &&
-        "${zypper_[@]}" update >>"$work/zypper.log" 2>&1; then
-        runs "zypper update: /usr/bin/hello-world" "$work/zypper-root/usr/bin/hello-world"
-    else
-        cat "$work/zypper.log" >&2
-        fail "zypper could not upgrade hello-world 0.1 from the repository"
-    fi
-    # The native RPM as a file, as the README's table installs it: dnf;
-    # zypper once the release's key is imported, and not a copy with a
-    # byte changed (dnf checks no local file's signature by default).
-    echo "::: $native_rpm, installed as a file by dnf and zypper"
-    if "${dnf_[@]}" --disablerepo='*' install "$out/$native_rpm" >"$work/dnf.log" 2>&1; then
-        runs "dnf ./$native_rpm: /usr/bin/hello-world" "$work/dnf-root/usr/bin/hello-world"
-        "${dnf_[@]}" --disablerepo='*' remove hello-world >>"$work/dnf.log" 2>&1 ||
-            fail "dnf could not remove ./$native_rpm"
-    else
-        cat "$work/dnf.log" >&2
-        fail "dnf could not install ./$native_rpm"
-    fi
-    dnf_done
-    grep -q "zypper install ./hello-world-<version>-1.x86_64.rpm" "$tests/../README.md" ||
-        fail "the README has no zypper install of the RPM file"
-    cp "$out/$native_rpm" "$work/changed.rpm"
-    change_byte "$work/changed.rpm"
-    for file in "$out/$native_rpm" "$work/changed.rpm"; do
-        zypper_root "$out/hello-world-release-key.asc"
-        if [ "$file" = "$work/changed.rpm" ]; then
-            ! "${zypper_[@]}" install "$file" >"$work/zypper.log" 2>&1 ||
-                fail "zypper installs an RPM file whose signature no longer matches"
-        elif "${zypper_[@]}" install "$file" >"$work/zypper.log" 2>&1; then
-            runs "zypper ./$native_rpm: /usr/bin/hello-world" \
-                "$work/zypper-root/usr/bin/hello-world"
-        else
-            cat "$work/zypper.log" >&2
-            fail "zypper could not install ./$native_rpm with the release's key imported"
-        fi
-    done
-    rm -rf "$work/zypper-root"
-fi
+# The RPM repository, served and added as the README says.
+"$tests/rpm_repository_test.sh" "$out" || fail "the RPM repository"
 
 # header RPM: the digest of an RPM's header, which holds its payload's.
 header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
