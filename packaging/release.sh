@@ -147,7 +147,11 @@ fi
 
 # The signing key: HELLO_SIGNING_KEY names a file that holds an
 # ASCII-armored OpenPGP secret key without a passphrase. It goes into a
-# GnuPG home of the release's own, never the user's keyring. Every
+# GnuPG home of the release's own, never the user's keyring. It must be
+# one of the release keys of the commit's keys/ folder (its public key as
+# <fingerprint>.asc), which the README lists for users to check against,
+# and it must expire. The checks, which sign with a throwaway key, name a
+# copy of that folder with their key added in HELLO_RELEASE_KEYS. Every
 # signature is dated SOURCE_DATE_EPOCH, or the key's creation where that
 # is later (gpg signs nothing before it), so that the key's holder gets
 # the same bytes again. $sign runs gpg so.
@@ -165,6 +169,20 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
         awk -F: '$1 == "sec" && !at { at = $6 } END { print at }')
     if [ -z "$signing_key" ]; then
         echo "$0: $HELLO_SIGNING_KEY holds no secret key" >&2
+        exit 1
+    fi
+    published=${HELLO_RELEASE_KEYS:-$src/keys}/$signing_key.asc
+    if [ ! -f "$published" ] || [ "$(gpg --batch --with-colons --show-keys "$published" |
+        awk -F: '$1 == "fpr" { print $10; exit }')" != "$signing_key" ]; then
+        echo "$0: the signing key $signing_key is not a release key: its public key is not" \
+            "$published (HACKING.md says how a key is added)" >&2
+        exit 1
+    fi
+    expiry=$(gpg --batch --with-colons --list-secret-keys |
+        awk -F: '$1 == "sec" { print $7; exit }')
+    if [ -z "$expiry" ]; then
+        echo "$0: the signing key $signing_key never expires; give it an expiry" \
+            "(HACKING.md says how)" >&2
         exit 1
     fi
     signed_at=$((created > SOURCE_DATE_EPOCH ? created : SOURCE_DATE_EPOCH))

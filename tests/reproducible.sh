@@ -72,6 +72,11 @@ chmod 644 "$source_tarball"
 if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
     install -m 644 "$HELLO_SIGNING_KEY" "$work/signing-key.asc"
     export HELLO_SIGNING_KEY=$work/signing-key.asc
+    if [ -n "${HELLO_RELEASE_KEYS:-}" ]; then
+        cp -r "$HELLO_RELEASE_KEYS" "$work/release-keys"
+        chmod -R go+rX "$work/release-keys"
+        export HELLO_RELEASE_KEYS=$work/release-keys
+    fi
 fi
 
 # Both at once, to halve the time, the second a second later at least, so
