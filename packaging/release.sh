@@ -174,8 +174,8 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
     published=${HELLO_RELEASE_KEYS:-$src/keys}/$signing_key.asc
     if [ ! -f "$published" ] || [ "$(gpg --batch --with-colons --show-keys "$published" |
         awk -F: '$1 == "fpr" { print $10; exit }')" != "$signing_key" ]; then
-        echo "$0: the signing key $signing_key is not a release key: its public key is not" \
-            "$published (HACKING.md says how a key is added)" >&2
+        echo "$0: the signing key $signing_key is not a release key: the commit has no" \
+            "${HELLO_RELEASE_KEYS:-keys}/$signing_key.asc (HACKING.md says how a key is added)" >&2
         exit 1
     fi
     expiry=$(gpg --batch --with-colons --list-secret-keys |
