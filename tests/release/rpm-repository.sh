@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Checks a signed release's RPM repository in OUTDIR, as a user reaches it:
 #
-#     tests/rpm_repository_test.sh OUTDIR
+#     tests/release/rpm-repository.sh OUTDIR
 #
 # Served over HTTP from localhost, and added by dnf and by zypper with the
 # README's lines as they stand, each in a root of its own:
@@ -18,13 +18,8 @@
 # - dnf and zypper install the native RPM as a file, as the README's table
 #   does, and zypper refuses it with a byte changed.
 set -euo pipefail
-if [ $# -ne 1 ]; then
-    echo "usage: $0 OUTDIR" >&2
-    exit 2
-fi
-# shellcheck source=tests/release_lib.sh
-. "$(dirname "$0")/release_lib.sh"
-out=$(cd "$1" && pwd)
+# shellcheck source=tests/release/lib.sh
+. "$(dirname "$0")/lib.sh"
 readme=$tests/../README.md
 native_rpm=$(find "$out" -maxdepth 1 -name "hello-world-*-1.$(uname -m).rpm" -printf '%f\n')
 if [ ! -f "$out/SHA256SUMS.asc" ] || [ -z "$native_rpm" ]; then

@@ -1,0 +1,124 @@
+#!/bin/bash
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
+# Checks a signed release's apt repository:
+#
+#     tests/release/apt-repository.sh OUTDIR
+#
+# added as the README says, by an apt-get with a configuration, state and
+# dpkg root of its own: it installs the native .deb, upgrades an older
+# hello-world (0.1) to the release's and purges it, leaving nothing
+# behind, and refuses a copy whose InRelease or package was changed.
+set -euo pipefail
+# shellcheck source=tests/release/lib.sh
+. "$(dirname "$0")/lib.sh"
+
+# The apt repository, added as the README says (its .sources stanza, with
+# the served folder and the release's keyring in place of <url> and the
+# installed keyring), by an apt-get with a configuration of its own (read
+# through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
+# included, applies), its state and a dpkg root of its own: it reads the
+# repository and fetches the native .deb; it upgrades an older hello-world in that
+# root to the release's and purges it, leaving nothing behind; and it
+# refuses a copy whose InRelease was changed.
+keyring=$out/hello-world-archive-keyring.gpg
+native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    echo "::: the apt repository, as the README adds it"
+    client=$work/apt-client
+    root=$work/apt-root
+    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" \
+        "$client/lists/partial" "$client/cache/archives/partial" "$client/downloads" \
+        "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    arch=$(dpkg --print-architecture)
+    # The root's C library stands for this machine's, on which the
+    # program runs: its package's name, version and architecture only.
+    dpkg-query --show --showformat='Package: ${Package}\nStatus: install ok installed\n'\
+'Architecture: ${Architecture}\nMulti-Arch: ${Multi-Arch}\nVersion: ${Version}\n'\
+'Maintainer: ${Maintainer}\nDescription: ${binary:Summary}\n\n' "libc6:$arch" \
+        >"$root/var/lib/dpkg/status"
+    touch "$root/var/lib/dpkg/info/libc6:$arch.list"
+    cat >"$client/apt.conf" <<END
+Dir::Etc::Main "/dev/null";
+Dir::Etc::Parts "$client/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$client/sources";
+Dir::Etc::Trusted "/dev/null";
+Dir::Etc::TrustedParts "/dev/null";
+Dir::Etc::Preferences "/dev/null";
+Dir::Etc::PreferencesParts "/dev/null";
+Dir::State "$client/state";
+Dir::State::Lists "$client/lists";
+Dir::State::status "$root/var/lib/dpkg/status";
+Dir::Cache "$client/cache";
+Dir::Log "$client";
+APT::Architectures { "$arch"; };
+Debug::NoLocking "1";
+DPkg::Options { "--root=$root"; "--log=/dev/null"; };
+END
+    tar -xf "$out"/hello-world-*-apt.tar -C "$work/served"
+    cp -a "$work/served/apt" "$work/served/changed"
+    for signature in InRelease Release.gpg; do
+        [ -f "$work/served/apt/dists/stable/$signature" ] || fail "the repository has no $signature"
+    done
+    touch "$work/served/changed/dists/stable/InRelease"
+    sed -i '0,/^Label: hello-world$/s//Label: hello-world!/' "$work/served/changed/dists/stable/InRelease"
+    apt_=(env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User="$(id -un)")
+    # sources FOLDER: the README's stanza, for the repository in FOLDER.
+    sources() {
+        sed -n "/^    cat >\/etc\/apt\/sources.list.d\/hello-world.sources <<'END'$/,/^    END$/p" \
+            "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' \
+            -e "s|<url>|file:$1|" -e "s|/usr/share/keyrings/hello-world-archive-keyring.gpg|$keyring|" \
+            >"$client/sources/hello-world.sources"
+        grep -q '^Signed-By: /' "$client/sources/hello-world.sources" ||
+            fail "the README has no .sources stanza with Signed-By"
+    }
+    sources "$work/served/apt"
+    if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&
+        (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1; then
+        cmp -s "$client/downloads/$native" "$out/$native" ||
+            fail "apt fetched another $native than the release's"
+    else
+        cat "$work/apt.log" >&2
+        fail "apt could not read the repository"
+    fi
+    # An older hello-world (the release's, repacked as version 0.1) in the
+    # root; apt-get upgrade, as root there, installs the release's.
+    dpkg-deb --raw-extract "$out/$native" "$work/old-deb"
+    sed -i 's/^Version: .*/Version: 0.1/' "$work/old-deb/DEBIAN/control"
+    dpkg-deb --root-owner-group --build "$work/old-deb" "$work/old.deb" >/dev/null
+    # apt-get as root of the dpkg root, with none of this machine's dpkg
+    # configuration.
+    apt_root=(own_dpkg env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User=root
+        --yes)
+    if own_dpkg dpkg --root="$root" --log=/dev/null --install "$work/old.deb" \
+        >>"$work/apt.log" 2>&1 && "${apt_root[@]}" upgrade >>"$work/apt.log" 2>&1; then
+        upgraded=$(dpkg-query --admindir="$root/var/lib/dpkg" --show --showformat='${Version}' \
+            hello-world)
+        wanted=${native#hello-world_}
+        [ "$upgraded" = "${wanted%%_*}" ] ||
+            fail "apt-get upgrade left hello-world $upgraded"
+        runs "apt-get upgrade: /usr/bin/hello-world" "$root/usr/bin/hello-world"
+        "${apt_root[@]}" purge hello-world >>"$work/apt.log" 2>&1 ||
+            fail "apt-get could not purge it"
+        left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
+        [ -z "$left" ] || fail "apt-get purge left files behind: $left"
+    else
+        cat "$work/apt.log" >&2
+        fail "apt-get could not upgrade hello-world 0.1 from the repository"
+    fi
+    rm -rf "$client/lists" && mkdir -p "$client/lists/partial"
+    sources "$work/served/changed"
+    ! "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt reads a changed InRelease"
+    # A .deb with a byte changed in the pool: its checksum in Packages,
+    # which InRelease signs, no longer holds.
+    cp -a "$work/served/apt" "$work/served/pool-changed"
+    change_byte "$work/served/pool-changed/pool/main/$native"
+    rm -rf "$client/lists" "$client/downloads"
+    mkdir -p "$client/lists/partial" "$client/downloads"
+    sources "$work/served/pool-changed"
+    "${apt_[@]}" update >"$work/apt.log" 2>&1 || fail "apt could not read the repository"
+    ! (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1 ||
+        fail "apt fetches a .deb whose bytes Packages does not give"
+fi
+exit "$failed"
