@@ -12,17 +12,23 @@ include(CMakePushCheckState)
 
 # Not for WebAssembly: wasi-libc has no stack protector and no fortify,
 # and a module cannot reach memory outside its own.
-if(NOT HELLO_HARDENING OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$"
-   OR CMAKE_SYSTEM_NAME STREQUAL "WASI")
+if(NOT HELLO_HARDENING OR CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
 endif()
 
 set(compile_flags
     -fstack-clash-protection
-    -Wformat=2 -Wimplicit-fallthrough -Werror=format-security
+    -Wformat=2
+    -Wimplicit-fallthrough
+    -Werror=format-security
     # Keep code that checks for null, overflow or a type-punned pointer
     # from being optimised away on the strength of undefined behaviour.
-    -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing
+    -fno-delete-null-pointer-checks
+    -fno-strict-overflow
+    -fno-strict-aliasing
     # Locals start zeroed (clang 14 refuses =zero without a long flag).
     -ftrivial-auto-var-init=zero
     # Only with newer compilers than Debian 12's.
@@ -73,9 +79,9 @@ set(frame_source
 foreach(flag IN LISTS compile_flags)
     string(MAKE_C_IDENTIFIER "HELLO_CXX_HAS${flag}" accepted)
     set(CMAKE_REQUIRED_DEFINITIONS ${flag})
-    check_cxx_source_compiles("${frame_source}" ${accepted}
-        FAIL_REGEX "unused during compilation" FAIL_REGEX "unrecognized" FAIL_REGEX "unknown"
-        FAIL_REGEX "not supported" FAIL_REGEX "ignoring")
+    check_cxx_source_compiles(
+        "${frame_source}" ${accepted} FAIL_REGEX "unused during compilation" FAIL_REGEX
+        "unrecognized" FAIL_REGEX "unknown" FAIL_REGEX "not supported" FAIL_REGEX "ignoring")
     unset(CMAKE_REQUIRED_DEFINITIONS)
     if(${accepted})
         target_compile_options(hello-world PRIVATE ${flag})
@@ -106,8 +112,8 @@ endif()
 # -U first: a compiler may predefine a lower level. Both are options, so
 # that they stay in this order.
 if(NOT MINGW AND NOT HELLO_C_LIBRARY STREQUAL "musl")
-    target_compile_options(hello-world PRIVATE
-        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+    target_compile_options(
+        hello-world PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
     # glibc's headers check the printf family only with GCC: clang lacks
     # __builtin_va_arg_pack, and the program calls nothing else they check.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -17,7 +17,7 @@ include(CheckPIESupported)
 
 if(NOT HELLO_RUNTIMES MATCHES "^(static|static-cxx|shared)$")
     message(FATAL_ERROR "hello-world: HELLO_RUNTIMES is static, static-cxx or shared, "
-        "not '${HELLO_RUNTIMES}'")
+                        "not '${HELLO_RUNTIMES}'")
 endif()
 
 # The probes link a program that uses the C++ runtime as the program does,
@@ -40,7 +40,7 @@ if(HELLO_RUNTIMES STREQUAL "static")
     set(static_pie_options -static-pie -Wl,--gc-sections)
     if(NOT DEFINED HELLO_CAN_LINK_STATIC_PIE)
         try_compile(linked ${probe_dir}/static-pie SOURCES ${probe_sources}
-            COMPILE_DEFINITIONS -fPIE LINK_OPTIONS ${static_pie_options})
+                    COMPILE_DEFINITIONS -fPIE LINK_OPTIONS ${static_pie_options})
         set(HELLO_CAN_LINK_STATIC_PIE ${linked} CACHE INTERNAL "A static PIE links")
     endif()
 endif()
@@ -69,7 +69,9 @@ if(NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
     if(HELLO_LINK STREQUAL "pie" AND NOT HELLO_RUNTIMES STREQUAL "shared")
         set(runtime_options -static-libstdc++ -static-libgcc)
     endif()
-    try_compile(linked ${probe_dir}/relr SOURCES ${probe_sources}
+    try_compile(
+        linked ${probe_dir}/relr
+        SOURCES ${probe_sources}
         COMPILE_DEFINITIONS -fPIE
         LINK_OPTIONS ${link_options} ${runtime_options} -Wl,-z,pack-relative-relocs
         OUTPUT_VARIABLE output
@@ -77,7 +79,7 @@ if(NOT DEFINED HELLO_CAN_PACK_RELATIVE_RELOCS)
     set(status 1)
     if(linked AND NOT output MATCHES "warning: [^\n]*pack-relative-relocs|unknown -z value")
         execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${probe_dir}/probe
-            RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+                        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     endif()
     if(status STREQUAL "0")
         set(HELLO_CAN_PACK_RELATIVE_RELOCS ON CACHE INTERNAL "DT_RELR links and runs")
@@ -127,7 +129,8 @@ target_link_options(hello-world PRIVATE -Wl,-z,relro,-z,now)
 # (Debian 12's qemu 7.2 starts no dynamically linked MIPS program with
 # them: a one-line C program dies of SIGBUS).
 if(HELLO_MAX_PAGE_SIZE)
-    target_link_options(hello-world PRIVATE
+    target_link_options(
+        hello-world PRIVATE
         -Wl,-z,max-page-size=${HELLO_MAX_PAGE_SIZE},-z,common-page-size=${HELLO_MAX_PAGE_SIZE})
     if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu-" AND HELLO_LINK STREQUAL "static-pie")
         list(APPEND HELLO_TRAITS large-pages)

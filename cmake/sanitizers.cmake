@@ -8,6 +8,6 @@ set(HELLO_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined)
 
 if(HELLO_SANITIZE)
     target_compile_options(hello-world PRIVATE -fsanitize=${HELLO_SANITIZE}
-        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+                                               -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(hello-world PRIVATE -fsanitize=${HELLO_SANITIZE})
 endif()

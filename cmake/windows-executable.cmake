@@ -13,8 +13,8 @@ if(MSVC)
 else()
     enable_language(RC)
     target_sources(hello-world PRIVATE src/hello-world.rc)
-    set_property(SOURCE src/hello-world.rc APPEND PROPERTY OBJECT_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/src/hello-world.manifest)
+    set_property(SOURCE src/hello-world.rc APPEND
+                 PROPERTY OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/hello-world.manifest)
 endif()
 
 # Configured rather than passed as -D definitions: windres hands its
@@ -32,7 +32,9 @@ else()
     set(windows_xp_minor 2)
 endif()
 if(MINGW)
-    target_link_options(hello-world PRIVATE
+    target_link_options(
+        hello-world
+        PRIVATE
         # One file that runs on a stock Windows: no libstdc++ or libgcc DLLs.
         -static
         # The same bytes from every build of a commit: no link time in the
@@ -40,7 +42,9 @@ if(MINGW)
         -Wl,--no-insert-timestamp
         -Wl,--major-subsystem-version,5,--minor-subsystem-version,${windows_xp_minor}
         -Wl,--major-os-version,5,--minor-os-version,${windows_xp_minor}
-        -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
+        -Wl,--tsaware
+        -Wl,--dynamicbase
+        -Wl,--nxcompat
         # Sections on page boundaries in the file too: Wine then maps the
         # image instead of copying it in page by page (794 page faults a
         # start in place of 1,036; 0.96 of the time, against a 512-byte

@@ -23,7 +23,7 @@ set(HELLO_MUSL_RUNTIME ${CMAKE_CURRENT_LIST_DIR}/../../build/musl-runtime/${HELL
     CACHE PATH "The musl runtime that tools/musl-runtime.sh built for this target")
 if(NOT EXISTS ${HELLO_MUSL_RUNTIME}/lib/libc++.a)
     message(FATAL_ERROR "hello-world: no musl runtime in ${HELLO_MUSL_RUNTIME}: "
-        "build it with tools/musl-runtime.sh ${HELLO_TRIPLE}")
+                        "build it with tools/musl-runtime.sh ${HELLO_TRIPLE}")
 endif()
 
 set(CMAKE_CXX_COMPILER clang++-14)
