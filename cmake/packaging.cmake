@@ -24,9 +24,16 @@ else()
     # The page's date: SOURCE_DATE_EPOCH's, which releases and Debian's
     # builds set, else today's.
     string(TIMESTAMP HELLO_MAN_DATE "%Y-%m-%d" UTC)
+    # Where to report a bug: the packages' maintainer, as debian/control
+    # names it (the release writes DEBFULLNAME <DEBEMAIL> there).
+    file(STRINGS debian/control HELLO_MAINTAINER REGEX "^Maintainer: " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^Maintainer: " "" HELLO_MAINTAINER "${HELLO_MAINTAINER}")
+    if(NOT HELLO_MAINTAINER)
+        message(FATAL_ERROR "hello-world: debian/control names no Maintainer")
+    endif()
     configure_file(docs/hello-world.1.in hello-world.1 @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hello-world.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     set(CPACK_GENERATOR TGZ)
 endif()
 # The C library the program uses: every toolchain file names it, and a
@@ -40,7 +47,7 @@ if(NOT DEFINED HELLO_C_LIBRARY AND NOT CMAKE_TOOLCHAIN_FILE AND CMAKE_SYSTEM_NAM
 endif()
 if(NOT HELLO_C_LIBRARY IN_LIST c_libraries)
     message(FATAL_ERROR "hello-world: ${CMAKE_TOOLCHAIN_FILE} names no C library: set "
-        "HELLO_C_LIBRARY to one of ${c_libraries}, not '${HELLO_C_LIBRARY}'")
+                        "HELLO_C_LIBRARY to one of ${c_libraries}, not '${HELLO_C_LIBRARY}'")
 endif()
 # A cross toolchain file names the archive and the Debian architecture; a
 # native build takes them from the machine.
@@ -48,8 +55,8 @@ if(NOT DEFINED HELLO_ARCHIVE)
     set(HELLO_ARCHIVE linux-${CMAKE_SYSTEM_PROCESSOR})
     find_program(DPKG dpkg)
     if(DPKG)
-        execute_process(COMMAND ${DPKG} --print-architecture
-            OUTPUT_VARIABLE HELLO_DEBIAN_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
+        execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE HELLO_DEBIAN_ARCH
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-${HELLO_ARCHIVE})
@@ -58,7 +65,11 @@ set(CPACK_PACKAGE_FILE_NAME hello-world-${PROJECT_VERSION}-${HELLO_ARCHIVE})
 # runs the program here, its C library and link, and what the static
 # programs' toolchain files name: the platform in the container image, the
 # RPM's architecture and the Arch Linux package's.
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/release-target.txt CONTENT "archive=\
+file(
+    GENERATE
+    OUTPUT ${CMAKE_BINARY_DIR}/release-target.txt
+    CONTENT
+        "archive=\
 ${CPACK_PACKAGE_FILE_NAME}\ndebian-arch=${HELLO_DEBIAN_ARCH}\n\
 emulator=$<JOIN:$<TARGET_PROPERTY:hello-world,CROSSCOMPILING_EMULATOR>, >\n\
 c-library=${HELLO_C_LIBRARY}\nlink=${HELLO_LINK}\n\

@@ -112,6 +112,8 @@ if [ "$version" != "$changelog" ]; then
 fi
 if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
     maintainer="$DEBFULLNAME <$DEBEMAIL>"
+    # The manual page names it, as the place to report a bug.
+    sed -i "s/^Maintainer: .*/Maintainer: $maintainer/" "$src/debian/control"
 else
     maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
     echo "::: this release carries the placeholder maintainer $maintainer" \
