@@ -190,6 +190,10 @@ STDOUT_SETUPS = {
     "datagram-peer-gone": peer_gone(socket.SOCK_DGRAM),
     "protected-pipe": stdout_protected_pipe,
 }
+STDERR_SETUPS = {
+    "pipe": lambda setting: Stream(subprocess.PIPE),
+    "reader-gone": reader_gone,
+}
 
 
 @dataclass
@@ -199,6 +203,7 @@ class Case:
     env: Optional[dict] = None  # None: inherit the test's environment
     stdin: str = "null"  # a name in STDIN_SETUPS
     stdout: str = "pipe"  # a name in STDOUT_SETUPS
+    stderr: str = "pipe"  # a name in STDERR_SETUPS
     ignore: Optional[int] = None  # a signal the program starts with ignored
     block: Optional[int] = None  # a signal the program starts with blocked
     file_size_limit: Optional[int] = None  # RLIMIT_FSIZE, in bytes
@@ -209,7 +214,8 @@ class Case:
 
     def __post_init__(self):
         for setup, value, known in (("stdin", self.stdin, STDIN_SETUPS),
-                                    ("stdout", self.stdout, STDOUT_SETUPS)):
+                                    ("stdout", self.stdout, STDOUT_SETUPS),
+                                    ("stderr", self.stderr, STDERR_SETUPS)):
             # The tables map each name to what makes it, so a name is known
             # only together with its builder.
             if value not in known:
@@ -270,6 +276,10 @@ CASES = [
     # have it, and the write fails as if it were ignored.
     Case("failure.reader-gone-sigpipe-blocked", stdout="reader-gone", block=signal.SIGPIPE,
          expect=WriteError("EPIPE"), needs=POSIX),
+    # The report of a failed write goes to standard error: where that
+    # pipe's reader has gone too, SIGPIPE ends the program there.
+    Case("failure.stderr-reader-gone", stdout="full", stderr="reader-gone",
+         expect=KilledBy(signal.SIGPIPE), needs=POSIX),
     # A seqpacket socket's send raises no SIGPIPE when its peer has gone;
     # a datagram socket's has no one to send to.
     Case("failure.seqpacket-peer-gone", stdout="seqpacket-peer-gone",
@@ -371,9 +381,10 @@ def run(case, command, windows, fixtures):
         setting = Setting(tmp, hold, list(command), fixtures)
         stdin = STDIN_SETUPS[case.stdin](setting)
         stdout = STDOUT_SETUPS[case.stdout](setting)
+        stderr = STDERR_SETUPS[case.stderr](setting)
 
         def in_child():
-            for stream in (stdin, stdout):
+            for stream in (stdin, stdout, stderr):
                 if stream.in_child:
                     stream.in_child()
             if case.ignore:
@@ -386,13 +397,13 @@ def run(case, command, windows, fixtures):
         try:
             done = subprocess.run(
                 setting.command + case.args, stdin=stdin.fd, stdout=stdout.fd,
-                stderr=subprocess.PIPE, env=env,
+                stderr=stderr.fd, env=env,
                 preexec_fn=in_child, timeout=BOUND_S)
         except subprocess.TimeoutExpired:
             raise Failed(f"still running after {BOUND_S} s") from None
         except FileNotFoundError:
             raise ToolMissing(setting.command[0]) from None
-        return done.returncode, stdout.written(done.stdout or b""), done.stderr
+        return done.returncode, stdout.written(done.stdout or b""), done.stderr or b""
 
 
 def judge(case, command, traits, fixtures):
