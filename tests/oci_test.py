@@ -24,7 +24,7 @@ name, then the platform as architecture[/variant].
   with Entrypoint ["/hello-world"], the platform, and no history or labels;
 - manifest.json lists the same images for Docker's classic store, each
   tagged localhost/hello-world:VERSION-PLATFORM, and skopeo's docker-archive
-  reads every tag under that name; the README's docker lines load the
+  reads every tag under that name; INSTALL.md's docker lines load the
   archive and run names it holds;
 - the image's SBOM gives the image's SHA-256, the digests of its index
   and of each platform's manifest and layer, and each archive's program
@@ -35,13 +35,13 @@ name, then the platform as architecture[/variant].
   and each prints the line;
 - as root: the amd64 image, run by crun, writes the 14 bytes and exits 0,
   and with /dev/full as its standard output reports and exits 1; the
-  README's podman lines, as they stand, pull this machine's image as
+  INSTALL.md's podman lines, as they stand, pull this machine's image as
   localhost/hello-world:VERSION and run it (where podman's default runtime
   starts no container here, with the flags that let runc, and this says
   so); Debian's Docker
   (a dockerd of the test's own) loads the archive and runs the amd64 and
   386 tags with --pull=never, the line with status 0 and status 1 on
-  /dev/full; and containerd (likewise its own) takes the README's ctr
+  /dev/full; and containerd (likewise its own) takes INSTALL.md's ctr
   lines: it imports the archive and runs the image by its name.
 
 Prints each failure and exits 1 if there was any.
@@ -257,8 +257,8 @@ def run(command, **options):
 
 
 def readme_lines(tool, version, archive):
-    """The README's command lines for TOOL, for this release's image."""
-    readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md"),
+    """INSTALL.md's command lines for TOOL, for this release's image."""
+    readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "INSTALL.md"),
                   encoding="utf-8").read()
     return [shlex.split(line.replace("<version>", version).replace(
                 os.path.basename(archive), archive))
@@ -268,7 +268,7 @@ def readme_lines(tool, version, archive):
 def check_docker_names(layout, archive, version):
     """Docker's classic store reads manifest.json: skopeo's docker-archive
     reads it too, and finds each tag, outside docker.io/library; the
-    README's docker run lines name images the archive holds."""
+    INSTALL.md's docker run lines name images the archive holds."""
     tags = set()
     for entry in json.load(open(os.path.join(layout, "manifest.json"))):
         for tag in entry["RepoTags"]:
@@ -284,28 +284,28 @@ def check_docker_names(layout, archive, version):
                      f"{seen['Architecture']}")
     lines = readme_lines("docker", version, archive)
     if ["docker", "load", "-i", archive] not in lines:
-        fail(f"the README has no 'docker load -i' of the image: {lines}")
+        fail(f"INSTALL.md has no 'docker load -i' of the image: {lines}")
     for line in lines:
         if line[:2] != ["docker", "run"]:
             continue
         if "--pull=never" not in line:
-            fail(f"the README's {shlex.join(line)} may pull from a registry (no --pull=never)")
+            fail(f"INSTALL.md's {shlex.join(line)} may pull from a registry (no --pull=never)")
         if line[-1] not in tags | {f"{NAME}:{version}"}:
-            fail(f"the README runs {line[-1]}, which the image archive does not name")
+            fail(f"INSTALL.md runs {line[-1]}, which the image archive does not name")
 
 
 def check_podman(archive, version):
-    """The README's podman lines, as they stand: the pull takes this
+    """The INSTALL.md's podman lines, as they stand: the pull takes this
     machine's image of the index under the index's own name, and the run
     prints the line. Where this machine lets podman's default runtime
     start no container, the run is made again with the flags it needs
     here, and this says which and why."""
     lines = readme_lines("podman", version, archive)
     if [line[:2] for line in lines] != [["podman", "pull"], ["podman", "run"]]:
-        fail(f"the README's podman lines are not one pull and one run: {lines}")
+        fail(f"INSTALL.md's podman lines are not one pull and one run: {lines}")
         return
     if "--pull=never" not in lines[1]:
-        fail(f"the README's {shlex.join(lines[1])} may pull from a registry (no --pull=never)")
+        fail(f"INSTALL.md's {shlex.join(lines[1])} may pull from a registry (no --pull=never)")
     pulled = run(lines[0], timeout=300)
     seen = run(["podman", "image", "inspect", "--format", "{{.Architecture}}", f"{NAME}:{version}"])
     if pulled.returncode or seen.stdout.strip() != b"amd64":
@@ -331,7 +331,7 @@ def check_podman(archive, version):
 def check_docker(archive, version):
     """Debian's Docker for real: a dockerd of the test's own, with its data,
     exec root, pid file and socket in a folder of its own and no network,
-    loads the archive by the README's load line and runs the amd64 and 386
+    loads the archive by INSTALL.md's load line and runs the amd64 and 386
     tags as its run lines do (--pull=never): the line and status 0, and
     status 1 with /dev/full as standard output. The daemon is stopped by
     its PID."""
@@ -409,14 +409,14 @@ def stop(daemon, log):
 def check_containerd(archive, version):
     """containerd for real: a containerd of the test's own (its root, state
     and socket in a folder of its own, without its Kubernetes service)
-    takes the README's ctr lines as they stand: the import, then the run
+    takes INSTALL.md's ctr lines as they stand: the import, then the run
     of the image's name for this machine's platform, the line and status
     0. (ctr copies the output through a pipe of its own, so /dev/full
     tells nothing.)"""
     lines = readme_lines("ctr", version, archive)
     if [line[:3] for line in lines] != [["ctr", "images", "import"], ["ctr", "run", "--rm"]] \
             or lines[1][-2] != f"{NAME}:{version}":
-        fail(f"the README's ctr lines are not one import and one run of {NAME}:{version}: {lines}")
+        fail(f"INSTALL.md's ctr lines are not one import and one run of {NAME}:{version}: {lines}")
         return
     with tempfile.TemporaryDirectory() as home:
         config = os.path.join(home, "config.toml")
@@ -582,7 +582,7 @@ def check_with_tools(layout, archive, version, layers):
                 "exec crun --cgroup-manager=disabled run --bundle \"$1\" \"$2\"")
         full = (1, None, REPORT + b": No space left on device\n")
         # With standard output closed crun gives up before the program
-        # runs, as the README says.
+        # runs, as INSTALL.md says.
         refused = (1, None, b"fchown std stream 1: Bad file descriptor")
         for name, stdout, expect in (("plain", subprocess.PIPE, (0, LINE, b"")),
                                      ("full", open("/dev/full", "wb"), full),

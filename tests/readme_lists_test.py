@@ -1,22 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 the hello-world authors
 # SPDX-License-Identifier: MIT
-"""The lists the README shows its reader, held against the release itself.
+"""The lists the README and INSTALL.md show their readers, held against
+the release itself.
 
     readme_lists_test.py RELEASE VERSION PLATFORMS
 
 RELEASE is a release folder (packaging/release.sh), PLATFORMS the file of
-archive names and image platforms it wrote. The README names each file a
-release holds in its install table, one row a kind of file: its first name
-in full, for amd64 or x86-64, and the others by what stands in place of
-that processor (`hello-world_<version>_amd64.deb`, `_arm64`, ...). Fails
-when a row names a file the release lacks, when the release has a file no
-row names, when the processors its first paragraph lists are not those of
-the Linux archives, when the image's platforms or Docker tags in the
-README are not those of the image, and when the README or HACKING counts
-the .debs' release architectures otherwise than the release has them. An
-unsigned release (no SHA256SUMS.asc) need not have the rows of signatures
-and key.
+archive names and image platforms it wrote. INSTALL.md names each file a
+release holds in its table, one row a kind of file: its first name in
+full, for amd64 or x86-64, and the others by what stands in place of that
+processor (`hello-world_<version>_amd64.deb`, `_arm64`, ...). Fails when a
+row names a file the release lacks, when the release has a file no row
+names, when the processors the README's first paragraph lists are not
+those of the Linux archives, when the image's platforms or Docker tags in
+INSTALL.md are not those of the image, and when the README, INSTALL.md or
+HACKING counts the .debs' release architectures otherwise than the
+release has them. An unsigned release (no SHA256SUMS.asc) need not have
+the rows of signatures and key.
 """
 
 import fnmatch
@@ -24,7 +25,9 @@ import os
 import re
 import sys
 
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+README = os.path.join(TOP, "README.md")
+INSTALL = os.path.join(TOP, "INSTALL.md")
 # The processor the first name of a row is for.
 FIRST = re.compile(r"([-_.])(amd64|x86_64)(?=[-_.]|$)")
 NUMBERS = {str(n): word for n, word in enumerate(
@@ -67,7 +70,8 @@ def main(argv):
         return 2
     out, version, platforms = argv
     readme = open(README, encoding="utf-8").read()
-    names = table_names(readme, version)
+    install = open(INSTALL, encoding="utf-8").read()
+    names = table_names(install, version)
     files = sorted(os.listdir(out))
     # A release made without a signing key lacks the signatures and the key.
     signed = "SHA256SUMS.asc" in files
@@ -77,10 +81,10 @@ def main(argv):
         if not signed and name.endswith(SIGNING):
             continue
         if not any(fnmatch.fnmatchcase(f, name) for f in files):
-            fail(f"the README names {name}, which the release lacks")
+            fail(f"INSTALL.md names {name}, which the release lacks")
     for name in files:
         if not any(fnmatch.fnmatchcase(name, pattern) for pattern in names):
-            fail(f"the release has {name}, which no README row names")
+            fail(f"the release has {name}, which no row of INSTALL.md names")
 
     archives = sorted(re.sub(r"^x86_64$", "x86-64", m.group(1)) for m in (
         re.fullmatch(rf"hello-world-{re.escape(version)}-linux-(.+)\.tar\.gz", f)
@@ -94,24 +98,24 @@ def main(argv):
     # The .debs' architectures, counted where the README and HACKING
     # count them.
     debs = [f for f in files if f.endswith(".deb")]
-    for name in ("README.md", "HACKING.md"):
-        text = open(os.path.join(os.path.dirname(README), name), encoding="utf-8").read()
+    for name in ("README.md", "INSTALL.md", "HACKING.md"):
+        text = open(os.path.join(TOP, name), encoding="utf-8").read()
         for said in re.findall(r"(\w+) release\s+architectures", text):
             if said != NUMBERS.get(str(len(debs))):
                 fail(f"{name} counts {said} release architectures, the release has "
                      f"{len(debs)} .debs")
 
     image = platforms_of(platforms)
-    row = re.search(r"`hello-world-<version>-oci\.tar` \| a container image for ([^(|]+)", readme)
+    row = re.search(r"`hello-world-<version>-oci\.tar` \| a container image for ([^(|]+)", install)
     listed = sorted(re.split(r",\s*|\s+and\s+", row.group(1).strip())) if row else []
     if listed != image:
-        fail(f"the README's image platforms are {listed}, the image's {image}")
-    tags = re.search(r"run the image of your processor by\s+its tag \(([^)]*)\)", readme)
+        fail(f"INSTALL.md's image platforms are {listed}, the image's {image}")
+    tags = re.search(r"run the image of your processor by\s+its tag \(([^)]*)\)", install)
     listed = sorted(re.findall(r"`-([^`]+)`", tags.group(1))) if tags else []
     if listed != sorted(p.replace("/", "-") for p in image):
-        fail(f"the README's Docker tags are {listed}, the image's platforms {image}")
+        fail(f"INSTALL.md's Docker tags are {listed}, the image's platforms {image}")
     if not failures:
-        print(f"the README's lists name the {len(files)} files of the release and its "
+        print(f"INSTALL.md's lists name the {len(files)} files of the release and its "
               f"{len(image)} image platforms")
     return 1 if failures else 0
 

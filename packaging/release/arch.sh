@@ -9,6 +9,11 @@
 #                                         architecture ($pacman), signed
 #                                         where the release is
 #   PKGBUILD                              the recipe they were made with
+#
+# They repackage the static programs' archives (packaging/PKGBUILD.in).
+# makepkg refuses root and records the folder it builds in, so it runs as
+# another user in a user namespace, with its folder mounted at a fixed
+# place.
 
 if [ ${#pacman[@]} -gt 0 ]; then
     # One PKGBUILD for every processor, each taking its own archive.

@@ -11,6 +11,17 @@
 # for RPMs and Arch packages ($rpms, $pacman: "preset archive arch
 # emulator"), and writes $work/emulators and $work/platforms for the
 # checks and the image.
+#
+# The notices and SBOMs come from the link map every build writes
+# (packaging/components.py writes them from what its two readers find:
+# linkmap.py, the link map traced to packages and source files, and
+# licences.py, the licence table and copyright files; their docstrings say
+# how). A library from a source it does not know stops the release until
+# its licence is added to licences.py. glibc's start files, which the
+# .debs link in, carry no debug information: licences.py names the files
+# of glibc's source each is built from, and the release reads their
+# licences from their headers in glibc-source, at the version of the build
+# machine's libc6-dev.
 
 # The archives, with CPack, one for each package preset. Each build says
 # in release-target.txt (cmake/packaging.cmake) what runs its program here,

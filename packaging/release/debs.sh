@@ -17,8 +17,18 @@
 # Each .deb is built as Debian builds it (debian/rules), in a tree of its
 # own, all of them at once, as many as there are processors. Debian
 # Policy 10.1 forbids linking glibc statically, so they load the system's
-# glibc, with the C++ runtime linked in. SOURCEDIR, the script's second
-# argument, receives the native one's tree.
+# glibc, with the C++ runtime linked in, because loading libstdc++ costs
+# more than the rest of the start (HACKING.md's debian row). A foreign
+# architecture's libc6 is unpacked into a root with a dpkg database of its
+# own, never installed: this archive's libc6 for armel, mipsel, mips64el
+# and s390x is of another version than the native one, which multiarch
+# refuses beside it. dpkg-shlibdeps computes the dependency from that
+# database, and qemu runs the .deb's program with that root. Each build's
+# .buildinfo records its date, environment and installed packages, so two
+# builds' differ and SHA256SUMS (which the reproducibility check compares)
+# leaves them out; the checks hold each to its .deb's SHA-256. SOURCEDIR,
+# the script's second argument, receives the native one's tree, which
+# autopkgtest takes.
 
 # host_libc ARCH: Debian's C library for ARCH, unpacked into
 # $work/libc-ARCH with a dpkg database of its own that records its files

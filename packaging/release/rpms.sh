@@ -11,7 +11,13 @@
 #                                         their source RPM, which holds the
 #                                         source tarball and their archives
 #
-# The RPMs are signed where the release is.
+# They repackage the static programs' archives
+# (packaging/hello-world.spec.in). Each RPM is rebuilt, as a user would
+# rebuild it, from the source RPM: the recipe takes its times from its
+# changelog entry's day, so the rebuild needs nothing set, and the checks
+# repeat it for each RPM. rpmlint's remaining findings are in
+# packaging/rpmlint.toml, each with its reason. Signing, where the release
+# is signed, changes the RPMs' bytes: it comes before their SBOMs.
 
 # The source RPM, of the source tarball and the archives of the static
 # programs, and the RPMs, each rebuilt from it for its processor as a

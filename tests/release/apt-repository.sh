@@ -5,7 +5,7 @@
 #
 #     tests/release/apt-repository.sh OUTDIR
 #
-# added as the README says, by an apt-get with a configuration, state and
+# added as INSTALL.md says, by an apt-get with a configuration, state and
 # dpkg root of its own: it installs the native .deb, upgrades an older
 # hello-world (0.1) to the release's and purges it, leaving nothing
 # behind, and refuses a copy whose InRelease or package was changed.
@@ -13,7 +13,7 @@ set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# The apt repository, added as the README says (its .sources stanza, with
+# The apt repository, added as INSTALL.md says (its .sources stanza, with
 # the served folder and the release's keyring in place of <url> and the
 # installed keyring), by an apt-get with a configuration of its own (read
 # through APT_CONFIG, so that none of this machine's apt.conf.d, hooks
@@ -24,7 +24,7 @@ set -euo pipefail
 keyring=$out/hello-world-archive-keyring.gpg
 native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
 if [ -f "$out/SHA256SUMS.asc" ]; then
-    echo "::: the apt repository, as the README adds it"
+    echo "::: the apt repository, as INSTALL.md adds it"
     client=$work/apt-client
     root=$work/apt-root
     mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" \
@@ -64,14 +64,14 @@ END
     touch "$work/served/changed/dists/stable/InRelease"
     sed -i '0,/^Label: hello-world$/s//Label: hello-world!/' "$work/served/changed/dists/stable/InRelease"
     apt_=(env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User="$(id -un)")
-    # sources FOLDER: the README's stanza, for the repository in FOLDER.
+    # sources FOLDER: INSTALL.md's stanza, for the repository in FOLDER.
     sources() {
         sed -n "/^    cat >\/etc\/apt\/sources.list.d\/hello-world.sources <<'END'$/,/^    END$/p" \
-            "$tests/../README.md" | sed -e '1d' -e '$d' -e 's/^    //' \
+            "$tests/../INSTALL.md" | sed -e '1d' -e '$d' -e 's/^    //' \
             -e "s|<url>|file:$1|" -e "s|/usr/share/keyrings/hello-world-archive-keyring.gpg|$keyring|" \
             >"$client/sources/hello-world.sources"
         grep -q '^Signed-By: /' "$client/sources/hello-world.sources" ||
-            fail "the README has no .sources stanza with Signed-By"
+            fail "INSTALL.md has no .sources stanza with Signed-By"
     }
     sources "$work/served/apt"
     if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&

@@ -5,7 +5,7 @@
 #
 #     tests/release/image.sh OUTDIR EMULATORS PLATFORMS
 #
-# tests/oci_test.py checks the image, its SBOM and the README's lines for
+# tests/oci_test.py checks the image, its SBOM and INSTALL.md's lines for
 # it, and runs it under each engine, as root.
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh

@@ -5,7 +5,7 @@
 #
 #     tests/release/pacman-repository.sh OUTDIR EMULATORS
 #
-# added as the README says, with a keyring of pacman's own that trusts the
+# added as INSTALL.md says, with a keyring of pacman's own that trusts the
 # release's key: pacman installs each Arch package from it, runs it,
 # verifies it and removes it, leaving nothing behind; refuses a copy whose
 # database was changed; and pacman -Syu upgrades an older hello-world
@@ -18,7 +18,7 @@ if [ ! -f "$out/SHA256SUMS.asc" ]; then
     echo "::: this release is unsigned: its pacman repository is not checked"
     exit 0
 fi
-echo "::: the pacman repository, as the README adds it"
+echo "::: the pacman repository, as INSTALL.md adds it"
 
 pacman_repo_() {
     local pacman=("${as_root[@]}" pacman --config "$work/pacman-repo.conf" --root "$root"
@@ -31,11 +31,11 @@ pacman_repo_() {
     remove) "${pacman[@]}" --remove hello-world && rm -rf "$root/var/cache" ;;
     esac
 }
-# readme_stanza FOLDER: the pacman.conf for $arch with the README's
+# readme_stanza FOLDER: the pacman.conf for $arch with INSTALL.md's
 # [hello-world] stanza, for the repository in FOLDER.
 readme_stanza() {
     printf '%s\n' "[options]" "Architecture = $arch"
-    sed -n "/^    cat >>\/etc\/pacman.conf <<'END'$/,/^    END$/p" "$tests/../README.md" |
+    sed -n "/^    cat >>\/etc\/pacman.conf <<'END'$/,/^    END$/p" "$tests/../INSTALL.md" |
         sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|file://$1|"
 }
 mkdir -p "$work/served-pacman"
@@ -51,7 +51,7 @@ for package in "$out"/hello-world-*.pkg.tar.zst; do
     arch=${name%.pkg.tar.zst}
     arch=${arch##*-}
     root=$work/pacman-$arch
-    # From the repository, added as the README says; and not from a
+    # From the repository, added as INSTALL.md says; and not from a
     # copy whose database was changed.
     rm -rf "$root"
     readme_stanza "$work/served-pacman/pacman" >"$work/pacman-repo.conf"

@@ -6,7 +6,7 @@
 #     tests/release/rpm-repository.sh OUTDIR
 #
 # Served over HTTP from localhost, and added by dnf and by zypper with the
-# README's lines as they stand, each in a root of its own:
+# INSTALL.md's lines as they stand, each in a root of its own:
 # - each installs the native RPM from it, runs it and removes it, and
 #   upgrades an older hello-world (0.1) to the release's;
 # - each refuses a copy whose repomd.xml was changed, and dnf one whose
@@ -15,18 +15,18 @@
 #   serves that key as repomd.xml.key and offers a package signed with it,
 #   for a new user and for one who installed from the real repository (who
 #   keeps the release's program);
-# - dnf and zypper install the native RPM as a file, as the README's table
+# - dnf and zypper install the native RPM as a file, as INSTALL.md's table
 #   does, and zypper refuses it with a byte changed.
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
-readme=$tests/../README.md
+readme=$tests/../INSTALL.md
 native_rpm=$(find "$out" -maxdepth 1 -name "hello-world-*-1.$(uname -m).rpm" -printf '%f\n')
 if [ ! -f "$out/SHA256SUMS.asc" ] || [ -z "$native_rpm" ]; then
     echo "::: no signed RPM for this machine: the RPM repository is not checked"
     exit 0
 fi
-echo "::: the RPM repository, as the README adds it"
+echo "::: the RPM repository, as INSTALL.md adds it"
 
 # rpm_package DIR VERSION LINE [KEYHOME]: a hello-world VERSION in DIR,
 # whose program prints LINE, signed with KEYHOME's key if given; its path
@@ -64,7 +64,7 @@ old_rpm=$package
 
 # The served folder: the release's repository, a copy whose repomd.xml was
 # changed, one whose RPM was, and a mirror's own. /current is what the
-# README's user has added, moved from one to another.
+# INSTALL.md's user has added, moved from one to another.
 served_dir=$work/served
 mkdir -p "$served_dir"
 tar -xf "$out"/hello-world-*-rpm.tar -C "$served_dir"
@@ -86,25 +86,25 @@ gpg --homedir "$mirror_key" --batch --yes --armor --detach-sign \
     --output "$served_dir/mirror/repodata/repomd.xml.asc" "$served_dir/mirror/repodata/repomd.xml"
 gpg --homedir "$mirror_key" --batch --armor --export >"$served_dir/mirror/repodata/repomd.xml.key"
 serve "$served_dir"
-# now_serving NAME: the README's <url> serves NAME from now on.
+# now_serving NAME: INSTALL.md's <url> serves NAME from now on.
 now_serving() { ln -sfn "$1" "$served_dir/current"; }
 url=$served/current
 
-# The README's lines for each client, with <url> the served address and
+# INSTALL.md's lines for each client, with <url> the served address and
 # the system's key folder one of the check's own.
 keys=$work/rpm-gpg
 grep -qx '    install -D -m 644 hello-world-release-key.asc /etc/pki/rpm-gpg/RPM-GPG-KEY-hello-world' \
-    "$readme" || fail "the README does not install the release's key for dnf"
+    "$readme" || fail "INSTALL.md does not install the release's key for dnf"
 install -D -m 644 "$out/hello-world-release-key.asc" "$keys/RPM-GPG-KEY-hello-world"
 mkdir -p "$work/dnf-repos"
 sed -n "/^    cat >\/etc\/yum.repos.d\/hello-world.repo <<'END'$/,/^    END$/p" "$readme" |
     sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|$url|g" \
         -e "s|^gpgkey=file:///etc/pki/rpm-gpg/|gpgkey=file://$keys/|" >"$work/dnf-repos/hello-world.repo"
 grep -q "^gpgkey=file://$keys/RPM-GPG-KEY-hello-world$" "$work/dnf-repos/hello-world.repo" ||
-    fail "the README's .repo file does not take the installed key: $(cat "$work/dnf-repos/hello-world.repo")"
+    fail "INSTALL.md's .repo file does not take the installed key: $(cat "$work/dnf-repos/hello-world.repo")"
 for line in '    rpm --import hello-world-release-key.asc' \
     '    zypper addrepo --gpgcheck-strict <url> hello-world' '    zypper install hello-world'; do
-    grep -qxF "$line" "$readme" || fail "the README has no line '$line'"
+    grep -qxF "$line" "$readme" || fail "INSTALL.md has no line '$line'"
 done
 
 # dnf and zypper install as root only: as another user, root of a user
@@ -120,12 +120,12 @@ dnf_done() {
     rm -rf "$work/dnf-root"
 }
 zypper_=("${as_root[@]}" zypper --root "$work/zypper-root" --non-interactive)
-# The key that the README's rpm --import line takes.
+# The key that INSTALL.md's rpm --import line takes.
 zypper_key=$(sed -n 's/^    rpm --import //p' "$readme" | sed -n 1p)
 zypper_key=${zypper_key//<url>/$url}
 zypper_key=${zypper_key/#hello-world-release-key.asc/$out/hello-world-release-key.asc}
 # zypper_root: a new root for zypper, whose rpm trusts the key that the
-# README imports, with the repository added.
+# INSTALL.md imports, with the repository added.
 zypper_root() {
     rm -rf "$work/zypper-root"
     mkdir -p "$work/zypper-root"
@@ -210,7 +210,7 @@ else
     fail "zypper could not upgrade hello-world 0.1 from the repository"
 fi
 
-# The native RPM as a file, as the README's table installs it: dnf;
+# The native RPM as a file, as INSTALL.md's table installs it: dnf;
 # zypper once the release's key is imported, and not a copy with a byte
 # changed (dnf checks no local file's signature by default).
 echo "::: $native_rpm, installed as a file by dnf and zypper"
@@ -224,7 +224,7 @@ else
 fi
 dnf_done
 grep -q "zypper install ./hello-world-<version>-1.x86_64.rpm" "$readme" ||
-    fail "the README has no zypper install of the RPM file"
+    fail "INSTALL.md has no zypper install of the RPM file"
 cp "$out/$native_rpm" "$work/changed.rpm"
 change_byte "$work/changed.rpm"
 for file in "$out/$native_rpm" "$work/changed.rpm"; do
