@@ -246,6 +246,34 @@ kinds=$repo/packaging/release
 # shellcheck source=packaging/release/signatures.sh
 . "$kinds/signatures.sh"
 
-printf '%s\n' "musl $src/build/musl-runtime/src/musl" \
-    "llvm-toolchain-14 $src/build/musl-runtime/src/llvm" "glibc $glibc_tree" >"$work/sources"
-"$repo/tests/release_test.sh" "$out" "$work/emulators" "$work/platforms" "$work/sources"
+# What the checks read besides the release: the emulators (with the
+# foreign libc6 roots they name), the image's platforms, and the sources
+# whose licence texts the notices cite. With SOURCEDIR they are kept in
+# SOURCEDIR/checks (hard links, where the file system allows), so that
+# tests/release_test.sh, or any one kind's check, runs again on the
+# finished release:
+#
+#     tests/release_test.sh OUTDIR SOURCEDIR/checks/{emulators,platforms,sources}
+inputs=$work/checks
+mkdir -p "$inputs"
+for root in "$work"/libc-*; do
+    [ ! -d "$root" ] || mv "$root" "$inputs/"
+done
+cp -al "$src/build/musl-runtime/src" "$inputs/src" 2>/dev/null ||
+    cp -a "$src/build/musl-runtime/src" "$inputs/src"
+mv "$glibc_tree" "$inputs/"
+# (The WASI runner is the commit's own file, in the release's copy of the
+# tree: the clone's is the same.)
+sed -e "s|$work/libc-|$inputs/libc-|g" -e "s|$src/|$repo/|g" "$work/emulators" \
+    >"$inputs/emulators"
+cp "$work/platforms" "$inputs/platforms"
+printf '%s\n' "musl $inputs/src/musl" "llvm-toolchain-14 $inputs/src/llvm" \
+    "glibc $inputs/$(basename "$glibc_tree")" >"$inputs/sources"
+if [ -n "$sourcedir" ]; then
+    rm -rf "$sourcedir/checks"
+    mkdir -p "$sourcedir"
+    mv "$inputs" "$sourcedir/checks"
+    inputs=$(cd "$sourcedir/checks" && pwd)
+    sed -i "s|$work/checks/|$inputs/|g" "$inputs/emulators" "$inputs/sources"
+fi
+"$repo/tests/release_test.sh" "$out" "$inputs/emulators" "$inputs/platforms" "$inputs/sources"
