@@ -221,3 +221,52 @@ pacman_keyring() {
         fail "pacman-key could not take the release's key"
     }
 }
+# apt_client: an apt-get with a configuration of its own (read through
+# APT_CONFIG, so that none of this machine's apt.conf.d, hooks included,
+# applies), its state and a dpkg root of its own ($client, $root), run as
+# ${apt_[@]}; sources FOLDER points it at the repository in FOLDER with
+# INSTALL.md's stanza, the release's keyring in place of the installed one.
+apt_client() {
+    keyring=$out/hello-world-archive-keyring.gpg
+    client=$work/apt-client
+    root=$work/apt-root
+    mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" \
+        "$client/lists/partial" "$client/cache/archives/partial" "$client/downloads" \
+        "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    arch=$(dpkg --print-architecture)
+    # The root's C library stands for this machine's, on which the
+    # program runs: its package's name, version and architecture only.
+    dpkg-query --show --showformat='Package: ${Package}\nStatus: install ok installed\n'\
+'Architecture: ${Architecture}\nMulti-Arch: ${Multi-Arch}\nVersion: ${Version}\n'\
+'Maintainer: ${Maintainer}\nDescription: ${binary:Summary}\n\n' "libc6:$arch" \
+        >"$root/var/lib/dpkg/status"
+    touch "$root/var/lib/dpkg/info/libc6:$arch.list"
+    cat >"$client/apt.conf" <<END
+Dir::Etc::Main "/dev/null";
+Dir::Etc::Parts "$client/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$client/sources";
+Dir::Etc::Trusted "/dev/null";
+Dir::Etc::TrustedParts "/dev/null";
+Dir::Etc::Preferences "/dev/null";
+Dir::Etc::PreferencesParts "/dev/null";
+Dir::State "$client/state";
+Dir::State::Lists "$client/lists";
+Dir::State::status "$root/var/lib/dpkg/status";
+Dir::Cache "$client/cache";
+Dir::Log "$client";
+APT::Architectures { "$arch"; };
+Debug::NoLocking "1";
+DPkg::Options { "--root=$root"; "--log=/dev/null"; };
+END
+    apt_=(env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User="$(id -un)")
+}
+# sources FOLDER: INSTALL.md's stanza, for the repository in FOLDER.
+sources() {
+    sed -n "/^    cat >\/etc\/apt\/sources.list.d\/hello-world.sources <<'END'$/,/^    END$/p" \
+        "$tests/../INSTALL.md" | sed -e '1d' -e '$d' -e 's/^    //' \
+        -e "s|<url>|file:$1|" -e "s|/usr/share/keyrings/hello-world-archive-keyring.gpg|$keyring|" \
+        >"$client/sources/hello-world.sources"
+    grep -q '^Signed-By: /' "$client/sources/hello-world.sources" ||
+        fail "INSTALL.md has no .sources stanza with Signed-By"
+}
