@@ -46,9 +46,10 @@ host_libc() {
     }
     deb=$(ls "$work/download-$1"/libc6_*_"$1".deb)
     dpkg-deb -x "$deb" "$root"
-    # An absolute link (mips64el's /lib64/ld.so.1) must lead into the root.
+    # An absolute link (mips64el's /lib64/ld.so.1) must lead into the root,
+    # wherever the root is moved to: relative.
     find "$root" -type l -lname '/*' -exec sh -c \
-        'for link; do ln -sfn "$0$(readlink "$link")" "$link"; done' "$root" {} +
+        'for link; do ln -sfnr "$0$(readlink "$link")" "$link"; done' "$root" {} +
     mkdir -p "$db/info" "$db/updates" "$work/control-$1"
     touch "$db/available"
     echo 1 >"$db/info/format"

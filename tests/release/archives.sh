@@ -19,7 +19,7 @@ needs 2
 for archive in "$out"/hello-world-*-linux-*.tar.gz "$out"/hello-world-*-wasi.tar.gz; do
     name=$(basename "$archive" .tar.gz)
     echo "::: $name.tar.gz"
-    extract "$archive" "$work/$name"
+    extract "$archive" "$work/$name" || { fail "$name.tar.gz does not unpack" && continue; }
     [ "$(ls "$work/$name")" = "$name" ] || fail "$name.tar.gz: not one folder $name: $(ls "$work/$name")"
     top=$work/$name/$name
     doc=share/doc/hello-world
@@ -36,7 +36,7 @@ done
 for archive in "$out"/hello-world-*-windows-*.zip; do
     name=$(basename "$archive" .zip)
     echo "::: $name.zip"
-    extract "$archive" "$work/$name"
+    extract "$archive" "$work/$name" || { fail "$name.zip does not unpack" && continue; }
     for file in hello-world.exe README.md NEWS.md LICENSE THIRD-PARTY-NOTICES; do
         [ -f "$work/$name/$name/$file" ] || fail "$name.zip: no $name/$file"
     done
