@@ -260,8 +260,9 @@ def readme_lines(tool, version, archive):
     """INSTALL.md's command lines for TOOL, for this release's image."""
     readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "INSTALL.md"),
                   encoding="utf-8").read()
-    return [shlex.split(line.replace("<version>", version).replace(
-                os.path.basename(archive), archive))
+    # Split first: the archive's path may hold a space.
+    return [[word.replace("<version>", version).replace(os.path.basename(archive), archive)
+             for word in shlex.split(line)]
             for line in re.findall(rf"^    ({tool} .*)$", readme, re.M)]
 
 

@@ -21,7 +21,6 @@ set -euo pipefail
 # repository and fetches the native .deb; it upgrades an older hello-world in that
 # root to the release's and purges it, leaving nothing behind; and it
 # refuses a copy whose InRelease was changed.
-keyring=$out/hello-world-archive-keyring.gpg
 native=$(cd "$out" && ls hello-world_*_"$(dpkg --print-architecture)".deb)
 if [ -f "$out/SHA256SUMS.asc" ]; then
     echo "::: the apt repository, as INSTALL.md adds it"

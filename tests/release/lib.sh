@@ -227,7 +227,9 @@ pacman_keyring() {
 # ${apt_[@]}; sources FOLDER points it at the repository in FOLDER with
 # INSTALL.md's stanza, the release's keyring in place of the installed one.
 apt_client() {
-    keyring=$out/hello-world-archive-keyring.gpg
+    # A copy: apt takes a Signed-By path with a space for fingerprints.
+    keyring=$work/hello-world-archive-keyring.gpg
+    cp "$out/hello-world-archive-keyring.gpg" "$keyring"
     client=$work/apt-client
     root=$work/apt-root
     mkdir -p "$work/served" "$client/sources" "$client/parts" "$client/state" \
