@@ -37,6 +37,12 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 cmake-lint --suppress-decorations "${cmake[@]}" >"$log" || { cat "$log" && exit 1; }
 cmake-format --check "${cmake[@]}"
+# The README names where to report a fault: the packages' maintainer.
+maintainer=$(sed -n 's/^Maintainer: //p' debian/control)
+grep -qF "$maintainer" README.md || {
+    echo "README.md does not name the maintainer of debian/control, $maintainer" >&2
+    exit 1
+}
 # The release keys in keys/: each named by its fingerprint, each expiring,
 # and the README's list of them.
 python3 -B tests/keys_test.py >/dev/null
