@@ -60,6 +60,12 @@ endif()
 # program dies before main), so the probe runs what it linked, under the
 # target's emulator.
 #
+# lld 14 spells the option --pack-dyn-relocs=relr and rejects
+# -z pack-relative-relocs ("unknown -z value"), so the probe fails for every
+# lld link. That is the answer it must give: lld links only the musl
+# programs, whose static start-up would die on DT_RELR; a later musl that
+# applies it would need that spelling here.
+#
 # The run is made here, not by try_run, which crashes CMake 3.25 where it
 # cross-compiles with no emulator (as Debian's cross builds do): a program
 # that cannot run there counts as one that failed.
