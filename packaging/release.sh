@@ -10,9 +10,9 @@
 # packaging/release/, sourced below in order, whose header says what it
 # writes and why: the archives (one for each package preset), the .debs,
 # the source, the RPMs, the Arch packages, the apt, RPM and pacman
-# repositories, the image, and last the checksums and signatures. Beside
-# each package, archive and the image goes its CycloneDX SBOM
-# (<file>.cdx.json). This script prepares what they share: the commit's
+# repositories, the image, the checksums and signatures, and last the
+# provenance. Beside each package, archive and the image goes its
+# CycloneDX SBOM (<file>.cdx.json). This script prepares what they share: the commit's
 # tree, the version, the maintainer, the signing key, the musl runtime and
 # the upstream sources that the notices cite; a new kind is one file
 # there and one line here. It then checks them with tests/release_test.sh,
@@ -245,6 +245,8 @@ kinds=$repo/packaging/release
 . "$kinds/image.sh"
 # shellcheck source=packaging/release/signatures.sh
 . "$kinds/signatures.sh"
+# shellcheck source=packaging/release/provenance.sh
+. "$kinds/provenance.sh"
 
 # What the checks read besides the release: the emulators (with the
 # foreign libc6 roots they name), the image's platforms, and the sources

@@ -6,7 +6,7 @@
 #     tests/release/signatures.sh OUTDIR
 #
 # - SHA256SUMS names every other file but its signature and the
-#   .buildinfo files, and matches each; each .deb's .buildinfo gives its
+#   .buildinfo files and the provenance, and matches each; each .deb's .buildinfo gives its
 #   SHA-256;
 # - where the release is signed: SHA256SUMS.asc and each Arch package's
 #   .sig and every .buildinfo verify with the release's keyring (and not
@@ -20,7 +20,7 @@ set -euo pipefail
 echo "::: checksums"
 (cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS"
 unlisted=$(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc \
-    ! -name '*.buildinfo' -printf '%f\n' | sort |
+    ! -name '*.buildinfo' ! -name '*.intoto.jsonl' -printf '%f\n' | sort |
     comm -23 - <(cut -d' ' -f3 SHA256SUMS | sort))
 [ -z "$unlisted" ] || fail "not in SHA256SUMS: $unlisted"
 # Each .deb's .buildinfo (which records the build's date and machine, and
