@@ -110,6 +110,20 @@ if [ "$version" != "$changelog" ]; then
     echo "$0: CMakeLists.txt says $version, debian/changelog $changelog" >&2
     exit 1
 fi
+# A version is cut once: its changelog entry is for a distribution, not
+# UNRELEASED, and NEWS.md's first section is this version's, so that a
+# user who has the version before gets these bytes by an upgrade.
+distribution=$(cd "$src" && dpkg-parsechangelog --show-field Distribution)
+if [ "$distribution" = UNRELEASED ]; then
+    echo "$0: debian/changelog's entry for $version is UNRELEASED" >&2
+    exit 1
+fi
+news=$(sed -n 's/^## //p' "$src/NEWS.md" | sed -n 1p)
+if [ "$news" != "$version" ]; then
+    echo "$0: NEWS.md's first section is \"$news\", not $version (HACKING.md says how a" \
+        "version is cut)" >&2
+    exit 1
+fi
 if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
     maintainer="$DEBFULLNAME <$DEBEMAIL>"
     # The manual page names it, as the place to report a bug.
