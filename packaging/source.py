@@ -37,7 +37,11 @@ import tarfile
 
 # Where the record lies in a tree.
 RECORD = "packaging/source-record"
+# Its header: the licence (the file is the project's own, as reuse lint
+# asks of every file of an unpacked tarball), then what it is.
 HEADER = """\
+# SPDX-FileCopyrightText: 2026 the hello-world authors
+# SPDX-License-Identifier: MIT
 # What this source tree was cut from, written by packaging/source.py: the
 # commit, its time (seconds since 1970), and each of its files with its
 # sha256 and mode. A release made from this tree without git takes them
