@@ -80,9 +80,16 @@ runs() {
         fail "$what on /dev/full: status $status, error $(head -c 200 "$work/err")"
     fi
 }
-# change_byte FILE: FILE with one byte, 100 from its end, changed in place.
+# change_byte FILE: FILE with one byte, 100 from its end, changed in place
+# (to the next value: writing a fixed one leaves a byte that was already
+# it as it was).
 change_byte() {
-    printf x | dd of="$1" bs=1 seek=$(($(stat -c %s "$1") - 100)) conv=notrunc status=none
+    local at byte
+    at=$(($(stat -c %s "$1") - 100))
+    byte=$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')
+    # shellcheck disable=SC2059 # the format is the byte, as an octal escape
+    printf "\\$(printf '%03o' $(((byte + 1) % 256)))" |
+        dd of="$1" bs=1 seek="$at" conv=notrunc status=none
 }
 # serve DIR: a web server on localhost for DIR, as a mirror serves a
 # repository to its users; its address is in $served.
