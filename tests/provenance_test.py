@@ -12,8 +12,9 @@ signature does not verify with the release's keyring (over DSSE's
 pre-authentication encoding; a signed release only), when a file of the
 release is not a subject with its SHA-256 or a subject is not a file of
 the release, when the statement names no source commit, and when a
-compiler that a toolchain file names, or the native g++, is not among its
-resolved dependencies with the Debian package that holds it.
+compiler that made the release (a package preset's, as its toolchain file
+names it, and each .deb's architecture's g++) is not among its resolved
+dependencies with the Debian package that holds it.
 """
 
 import base64
@@ -42,24 +43,37 @@ def sha256(path):
     return hashlib.sha256(open(path, "rb").read()).hexdigest()
 
 
-def compilers():
-    """The compilers the toolchain files name (a target's file, or the
-    shared file it includes, with its HELLO_TRIPLE), and the native g++."""
-    named = {"g++"}
-    folder = os.path.join(HERE, "..", "cmake", "toolchains")
+def compilers(out):
+    """The compilers that made the release: each package preset's, as its
+    toolchain file names it (or the shared file it includes, with its
+    HELLO_TRIPLE), and for each .deb its architecture's g++, as Debian's
+    build of it runs (the native one's plain g++)."""
+    top = os.path.join(HERE, "..")
+    presets = json.load(open(os.path.join(top, "CMakePresets.json"), encoding="utf-8"))
+    configure = {p["name"]: p for p in presets["configurePresets"]}
+    folder = os.path.join(top, "cmake", "toolchains")
     setting = re.compile(r"^set\(CMAKE_CXX_COMPILER ([^)\s]+)\)", re.M)
     including = re.compile(r"^include\(\$\{CMAKE_CURRENT_LIST_DIR\}/(\S+)\)", re.M)
-    texts = {os.path.basename(path): open(path, encoding="utf-8").read()
-             for path in glob.glob(os.path.join(folder, "*.cmake"))}
-    shared = {name for text in texts.values() for name in including.findall(text)}
-    for name, text in texts.items():
-        if name in shared:
-            continue  # a shared file: the targets' files that include it
+    named = set()
+    for package in presets.get("packagePresets", []):
+        toolchain = configure[package["configurePreset"]].get("toolchainFile", "")
+        path = os.path.join(folder, os.path.basename(toolchain))
+        text = open(path, encoding="utf-8").read()
         for included in including.findall(text):
-            text += texts[included]
+            text += open(os.path.join(folder, included), encoding="utf-8").read()
         triple = re.search(r"^set\(HELLO_TRIPLE ([^)\s]+)\)", text, re.M)
         for compiler in setting.findall(text):
             named.add(compiler.replace("${HELLO_TRIPLE}", triple.group(1) if triple else ""))
+    native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                            text=True, check=True).stdout.strip()
+    for deb in glob.glob(os.path.join(out, "hello-world_*.deb")):
+        arch = deb[:-len(".deb")].rsplit("_", 1)[1]
+        if arch == native:
+            named.add("g++")
+            continue
+        gnu = subprocess.run(["dpkg-architecture", f"-a{arch}", "-qDEB_HOST_GNU_TYPE"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+        named.add(f"{gnu}-g++")
     return sorted(named)
 
 
@@ -126,7 +140,7 @@ def main(argv):
                for r in resolved):
         fail("the provenance names no source commit")
     packages = {r["name"] for r in resolved if r.get("uri", "").startswith("pkg:deb/")}
-    for compiler in compilers():
+    for compiler in compilers(out):
         package = package_of(compiler)
         if package is None:
             fail(f"no installed package holds the compiler {compiler}")
