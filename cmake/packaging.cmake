@@ -49,6 +49,9 @@ if(NOT HELLO_C_LIBRARY IN_LIST c_libraries)
     message(FATAL_ERROR "hello-world: ${CMAKE_TOOLCHAIN_FILE} names no C library: set "
                         "HELLO_C_LIBRARY to one of ${c_libraries}, not '${HELLO_C_LIBRARY}'")
 endif()
+if(HELLO_C_LIBRARY STREQUAL "glibc")
+    list(APPEND HELLO_TRAITS glibc)
+endif()
 # A cross toolchain file names the archive and the Debian architecture; a
 # native build takes them from the machine.
 if(NOT DEFINED HELLO_ARCHIVE)

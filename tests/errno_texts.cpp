@@ -23,6 +23,7 @@ int main()
     print("EBADF", EBADF);
     print("ECONNREFUSED", ECONNREFUSED);
     print("EFBIG", EFBIG);
+    print("EINTR", EINTR);
     print("EINVAL", EINVAL);
     print("EIO", EIO);
     print("ENOSPC", ENOSPC);

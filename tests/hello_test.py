@@ -326,6 +326,15 @@ CASES = [
     # An errno the C library has no message for is named by its number.
     Case("failure.close-errno-without-text", close_fails="200",
          expect=WriteError("Unknown error 200"), needs=POSIX),
+    # A close that fails with EBADF leaves the line written: only the
+    # descriptor could not be closed, and that is no failure to report.
+    Case("failure.close-bad-descriptor", close_fails="EBADF", needs=POSIX),
+    # A close interrupted by a signal: musl reports it as done, glibc as
+    # EINTR, which the program then reports.
+    Case("failure.close-interrupted-musl", close_fails="EINTR",
+         needs=frozenset({"posix", "musl"})),
+    Case("failure.close-interrupted-glibc", close_fails="EINTR", expect=WriteError("EINTR"),
+         needs=frozenset({"posix", "glibc"})),
     # With no memory to be had, the line still goes out, and so does a report.
     Case("low-memory.greets", low_memory=True, needs=LOW_MEMORY),
     Case("low-memory.stdout-closed", stdout="closed", low_memory=True,

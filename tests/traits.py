@@ -32,6 +32,7 @@ TRAITS = {
     "hardened": "built with the compiler's and linker's hardening",
     "fortify": "built with _FORTIFY_SOURCE where the C library's headers check what the "
                "program calls (glibc with GCC; not musl, wasi-libc or MinGW's, nor clang)",
+    "glibc": "linked with glibc, statically or shared",
     "musl": "linked statically with musl, whose static start-up applies no RELRO: the "
             "program's first constructor does",
     "release": "an optimised build without debug information (Release, MinSizeRel)",
