@@ -64,7 +64,7 @@ greets() {
     local what=$1 eol=$2 status=0
     shift 2
     "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    printf 'Hello, World!%b' "$eol" >"$work/expected"
+    printf '%s%b' "$(cat "$tests/greeting")" "$eol" >"$work/expected"
     if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/out" || [ -s "$work/err" ]; then
         fail "$what: status $status, output $(od -An -c "$work/out" | tr -s ' '), error $(head -c 200 "$work/err")"
     fi
