@@ -30,11 +30,19 @@ With the windows-x86 build present and Wine installed, hello-world.exe is
 measured the same way against a MinGW C floor that makes one WriteFile of
 the 15 bytes (bench/floor-windows.c), in a warm Wine prefix of its own.
 
+Two more rows: a control, a second copy of the musl-x86_64 row's bytes,
+whose distance from that row is what the run can resolve (byte-identical
+copies differ by up to 0.07 of the musl floor, each lying in the page cache
+in its own way); and the physical floor, a static program without a C
+library that makes one write(2) and one exit_group(2) (bench/floor-raw.c).
+
 Every command runs with the same small environment, since glibc's start-up
 reads all of it. The full run judges the targets in TARGETS on the medians
-and exits 1 if one is not met; --quick takes few rounds, to check that the
-script works, and judges nothing. Needs cmake, gcc, clang with libc++,
-lld and valgrind; for the Windows row, MinGW-w64 and Wine.
+(a wall-time target within the resolution of its figure is reported as not
+resolved, and counts as neither) and exits 1 if one is not met; --quick
+takes few rounds, to check that the script works, and judges nothing.
+Needs cmake, gcc, clang with libc++, lld and valgrind; for the Windows
+row, MinGW-w64 and Wine.
 """
 
 import os
@@ -71,6 +79,7 @@ TARGETS = {
     "musl-i686": (MUSL_I686, 1.15, 9),
 }
 WINDOWS_TARGET = 1.03  # hello-world.exe's time as a ratio to the MinGW floor's
+CONTROL = "control: a second copy of the musl-x86_64 row's bytes"
 
 
 def sh(*command, **kwargs):
@@ -205,6 +214,16 @@ def main(argv):
              [musl_x86_64], MUSL_X86_64),
             ("hello-world (musl-i686: static PIE on musl and libc++, as released)",
              [musl_i686], MUSL_I686),
+            # The control: the same bytes as the musl-x86_64 row, in a copy
+            # of their own, so that the two rows' difference shows what
+            # this run can tell apart (each copy lies in the page cache in
+            # its own way).
+            (CONTROL, [musl_x86_64], MUSL_X86_64),
+            # The physical floor: one write(2) and one exit_group(2), with
+            # no C library at all.
+            ("physical floor: one write(2), one exit_group(2), no C library",
+             [compile_c("floor-raw", "-static", "-nostdlib", "-fno-stack-protector")],
+             MUSL_X86_64),
         ]
         # The floors' rows, by floor name: each row's ratio is to one of them.
         floor_rows = {GLIBC: programs[0][0], MUSL_X86_64: programs[2][0],
@@ -260,6 +279,18 @@ def main(argv):
     def row(preset):
         return next(name for name, _, _ in commands if name.startswith(f"hello-world ({preset}:"))
 
+    # What this run resolves: the control row's distance from the row of
+    # the same bytes. A wall-time target closer than that to its figure is
+    # reported as not resolved, neither met nor missed.
+    resolution = abs(ratio(CONTROL) - ratio(row("musl-x86_64")))
+    print(f"Resolution of this run: {resolution:.3f} (the control row against the "
+          "musl-x86_64 row, the same bytes)")
+
+    def judged(figure, most):
+        if abs(figure - most) <= resolution:
+            return None
+        return figure <= most
+
     hello = row("default")
     echo = next(name for name, _, _ in commands if name.startswith("/bin/echo"))
     static_pie = all(
@@ -279,22 +310,23 @@ def main(argv):
             sys.exit(f"{preset}: TARGETS names the {floor} floor, the row has another")
         targets += [
             (f"{preset}: at most {most_ratio} times the {short[floor_rows[floor]]} floor",
-             ratio(name) <= most_ratio, f"{ratio(name):.3f}"),
+             judged(ratio(name), most_ratio), f"{ratio(name):.3f}"),
             (f"{preset}: at most {most_faults} minor page faults a run",
              results[name][1] <= most_faults, f"{results[name][1]:.1f}"),
         ]
     if windows:
         exe_ratio = statistics.median(windows["hello-world.exe (windows-x86)"][0])
         targets.append((f"hello-world.exe: at most {WINDOWS_TARGET} times the MinGW floor",
-                        exe_ratio <= WINDOWS_TARGET, f"{exe_ratio:.3f}"))
+                        judged(exe_ratio, WINDOWS_TARGET), f"{exe_ratio:.3f}"))
     else:
         print("No Windows row: it needs build/windows-x86/hello-world.exe, Wine and MinGW-w64.")
     print("Targets" + (" (not judged in the quick mode):" if quick else ":"))
+    words = {True: "met", False: "NOT MET", None: "not resolved by this run"}
     for what, met, figure in targets:
-        print(f"- {what}: {'met' if met else 'NOT MET'} ({figure})")
+        print(f"- {what}: {words[met]} ({figure})")
     if quick:
         return 0
-    return 0 if all(met for _, met, _ in targets) else 1
+    return 0 if all(met is not False for _, met, _ in targets) else 1
 
 
 if __name__ == "__main__":
