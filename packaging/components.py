@@ -91,8 +91,11 @@ def write_notices(map_path, executable, outdir, project, upstream):
             lines.append("  Each member's licence is its source file's, as the copyright")
             lines.append("  file gives it:")
             for licence in part.licences:
+                # A member under "A AND B" is listed under each of them; one
+                # built from several files (glibc's Scrt1.o) by each file.
                 sources = sorted({f if f != "-" else "(objects that record no source file)"
-                                  for f, lic in part.members.values() if lic == licence})
+                                  for files, lic in part.members.values()
+                                  if licence in part.parts(lic) for f in files.split(",")})
                 lines += ["    " + line for line in wrap(f"{licence}: {', '.join(sources)}", 70)]
         for cited in sorted(set(part.upstream.values())):
             files = sorted(f for f, c in part.upstream.items() if c == cited)

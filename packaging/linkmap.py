@@ -57,14 +57,18 @@ class Component:
     def name(self):
         return "glibc" if self.system else self.source
 
+    @staticmethod
+    def parts(licence):
+        """A member's licences joined by AND, one by one."""
+        return licence.split(" AND ") if "(" not in licence else [licence]
+
     @property
     def licences(self):
         """The distinct licences of what is linked, as SPDX expressions (a
         member's licences joined by AND count one by one)."""
         if self.members:
             return sorted({part for _, licence in self.members.values()
-                           for part in (licence.split(" AND ") if "(" not in licence
-                                        else [licence])})
+                           for part in self.parts(licence)})
         return [LICENCES[self.source]]
 
     @property

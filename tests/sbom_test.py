@@ -193,6 +193,37 @@ def licence_problems(component, licenses, source_tree=None):
     return problems
 
 
+def notice_problems(component, notices):
+    """What THIRD-PARTY-NOTICES leaves out of a component's members: each
+    member's source files, under each licence of its expression (a member
+    under "A AND B" under both), in the component's paragraph."""
+    entries = [p["value"] for p in component.get("properties", [])
+               if p["name"] == "hello-world:members"]
+    if not entries:
+        return []
+    members = [entry.split(" ", 2) for entry in entries[0].split("; ")]
+    parts = {licence: licence.split(" AND ") if "(" not in licence else [licence]
+             for _, _, licence in members}
+    start = notices.find(f"\n{component['name']} {component['version']}, linked ")
+    paragraph = notices[start:notices.find("\n\n", start + 1)] if start >= 0 else ""
+    # Each licence's list: from its line ("    LICENCE:") to the next's.
+    heads = sorted((found.start(), found.end(), licence)
+                   for licence in {p for ps in parts.values() for p in ps}
+                   for found in re.finditer(rf"^    {re.escape(licence)}:", paragraph, re.M))
+    listed = {}
+    for n, (_, end, licence) in enumerate(heads):
+        stop = heads[n + 1][0] if n + 1 < len(heads) else len(paragraph)
+        listed[licence] = set(paragraph[end:stop].replace(",", " ").split())
+    problems = []
+    for _, sources, licence in members:
+        for source in (sources.split(",") if sources != "-" else []):
+            for part in parts[licence]:
+                if source not in listed.get(part, ()):
+                    problems.append(f"THIRD-PARTY-NOTICES lists {source} ({component['name']}) "
+                                    f"under no {part}")
+    return problems
+
+
 def glibc_problems(component, tree):
     """What is wrong with the licences of glibc's start files, which name
     the files of glibc's upstream source (TREE) they are built from: each
@@ -291,6 +322,7 @@ def check(out, contents, sbom_name, sources):
                 problems.append(f"no licenses/{name}.copyright")
             else:
                 problems += licence_problems(component, licenses, sources.get(name))
+            problems += notice_problems(component, notices)
         # Only the texts of licences something linked is under.
         wanted = {COMMON_TEXTS.get(word, word) for component in libraries
                   for entry in component["licenses"]
