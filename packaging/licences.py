@@ -54,9 +54,12 @@ UPSTREAM = {("musl", "public-domain", "crt/*"): ("MIT", "COPYRIGHT")}
 # Licences that source files give in their own headers beside the one the
 # copyright file names: libc++'s Ryu files are also under the Boost
 # Software License, which the runtime's share/ holds as
-# <source>-<licence>.txt, cut from the files themselves.
+# <source>-<licence>.txt, cut from the files themselves; and so is
+# charconv.cpp, which includes Ryu's include/ryu/digit_table.h and defines
+# its table (std::__DIGIT_TABLE).
 # (source, pattern): licence
-IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0"}
+IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0",
+            ("llvm-toolchain-14", "libcxx/src/charconv.cpp"): "BSL-1.0"}
 # glibc's start files carry no debug information: the source files each is
 # built from are glibc's own build's (csu/Makefile: Scrt1.o is start.S,
 # abi-note.c and init.c), in the sysdeps folders of the processor that the
