@@ -141,6 +141,12 @@ def licence_problems(component, licenses, source_tree=None):
             except OSError:
                 problems.append(f"{member}: {source} is not a file of {component['name']}'s "
                                 f"source ({source_tree})")
+            # What the file compiles in of its own folder's headers too
+            # (libc++'s charconv.cpp includes Ryu's digit table).
+            for header in re.findall(r'^#\s*include\s+"([^"]+)"', content, re.M):
+                path = os.path.join(source_tree, os.path.dirname(source), header)
+                if os.path.isfile(path):
+                    content += open(path, encoding="utf-8", errors="replace").read()
         if source in upstream:
             if not os.path.isfile(os.path.join(licenses, upstream[source])):
                 problems.append(f"{member}: {source} is under its upstream licence file, "
