@@ -81,8 +81,12 @@ def write_notices(map_path, executable, outdir, project, upstream):
             lines += ["  " + line for line in wrap(
                 f"Built from Debian's source package {part.source} {part.version} by "
                 "tools/musl-runtime.sh, in the program's source.")]
-        elif part.licence == GCC_RUNTIME:
+        elif GCC_RUNTIME in part.licences:
             lines.append("  Under the GCC Runtime Library Exception: no condition on the program.")
+        for member, (source, licence) in sorted(part.others.items()):
+            lines += ["  " + line for line in wrap(
+                f"But {member} is built from {source}, which is under {licence}: "
+                "its exception lets the compiled file be linked into any program.")]
         if part.packaged_by:
             lines += ["  " + line for line in wrap(
                 f"As Debian's {part.packaged_by} packages it for this target, built from "
@@ -199,6 +203,12 @@ def library(part):
         properties.append({"name": "hello-world:members", "value": "; ".join(
             f"{member} {source} {licence}"  # source "-": not recorded in the object
             for member, (source, licence) in sorted(part.members.items()))})
+    if part.others:
+        # Members under another licence than the package's (licences.py's
+        # IN_MEMBERS), each with its source file.
+        properties.append({"name": "hello-world:other-licences", "value": "; ".join(
+            f"{member} {source} {licence}"
+            for member, (source, licence) in sorted(part.others.items()))})
     if part.packaged_by:
         # A cross package that builds this code: the source package it
         # names in its Built-Using is the code's.

@@ -60,6 +60,15 @@ UPSTREAM = {("musl", "public-domain", "crt/*"): ("MIT", "COPYRIGHT")}
 # (source, pattern): licence
 IN_FILES = {("llvm-toolchain-14", "libcxx/src/ryu/*"): "BSL-1.0",
             ("llvm-toolchain-14", "libcxx/src/charconv.cpp"): "BSL-1.0"}
+# Members of a runtime built from a source file under another licence than
+# the package's, which LICENCES gives: libstdc++'s demangler is libiberty's
+# cp-demangle.c (libstdc++-v3/libsupc++/Makefile.am builds cp-demangle.o
+# from ../../libiberty/cp-demangle.c), under GPL-2.0-or-later with
+# libiberty's permission to link the compiled file into any program (the
+# file's lines 7-19), which SPDX names GCC-exception-2.0.
+# (source, archive, member): (source file, licence)
+IN_MEMBERS = {("gcc-12", "libstdc++.a", "cp-demangle.o"):
+              ("libiberty/cp-demangle.c", "GPL-2.0-or-later WITH GCC-exception-2.0")}
 # glibc's start files carry no debug information: the source files each is
 # built from are glibc's own build's (csu/Makefile: Scrt1.o is start.S,
 # abi-note.c and init.c), in the sysdeps folders of the processor that the
@@ -106,7 +115,8 @@ def glibc_licence(path):
 
 COMMON_LICENSES = "/usr/share/common-licenses"
 # SPDX ids whose text Debian's common licences hold under another name.
-COMMON_TEXTS = {"GPL-3.0-or-later": "GPL-3", "LGPL-2.1-or-later": "LGPL-2.1"}
+COMMON_TEXTS = {"GPL-2.0-or-later": "GPL-2", "GPL-3.0-or-later": "GPL-3",
+                "LGPL-2.1-or-later": "LGPL-2.1"}
 
 
 class Failed(Exception):

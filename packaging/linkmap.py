@@ -16,7 +16,7 @@ import re
 import subprocess
 from dataclasses import dataclass, field
 
-from licences import (GLIBC, IN_FILES, LEGACY, LICENCES, UPSTREAM, Copyright, Failed,
+from licences import (GLIBC, IN_FILES, IN_MEMBERS, LEGACY, LICENCES, UPSTREAM, Copyright, Failed,
                       copyright_of, glibc_licence, glibc_start_sources, spdx)
 
 DWARFDUMP = "llvm-dwarfdump-14"  # reads ELF, COFF and WebAssembly objects alike
@@ -42,6 +42,9 @@ class Component:
     names: dict = field(default_factory=dict)  # an SPDX id: Debian's name for it
     upstream: dict = field(default_factory=dict)  # source file: UPSTREAM's file for it
     packaged_by: str = ""  # the cross package's own source and version, if any
+    # Members under another licence than LICENCES gives the package
+    # (IN_MEMBERS): member: (source file, licence).
+    others: dict = field(default_factory=dict)
 
     def members_licence(self, files):
         """The licences of the members built from FILES."""
@@ -69,7 +72,7 @@ class Component:
         if self.members:
             return sorted({part for _, licence in self.members.values()
                            for part in self.parts(licence)})
-        return [LICENCES[self.source]]
+        return sorted({LICENCES[self.source], *(licence for _, licence in self.others.values())})
 
     @property
     def licence(self):
@@ -252,6 +255,10 @@ def components(map_path, executable, upstream=None):
         if link == "static" and name == "libc.a" and LICENCES[source] == GLIBC:
             raise Failed(f"{path}: glibc is linked in statically, and a release ships no "
                          "glibc source; its static programs are the musl ones")
+        for member in members:
+            other = IN_MEMBERS.get((source, os.path.basename(path), member))
+            if other:
+                component.others[f"{os.path.basename(path)}({member})"] = other
         if LICENCES[source] is None:
             read_member_licences(component, package, path, members)
         elif link == "static" and LICENCES[source] == GLIBC and upstream is not None:

@@ -31,7 +31,11 @@ holds exactly the components of the archives in it. For every other OUTDIR/X.cdx
   (lines of a source package and the folder of its unpacked source) has
   it: a path that lies about where a member came from fails here;
 - no licence expression names a LicenseRef-, and each listed LicenseRef-
-  comes with its text.
+  comes with its text;
+- a program that holds libstdc++'s demangler credits it to libiberty's
+  cp-demangle.c, under GPL-2.0-or-later WITH GCC-exception-2.0;
+- an archive's notices list each member's source files under each licence
+  of its expression.
 
 Prints one line for each failure and exits 1 if there was any.
 """
@@ -80,6 +84,11 @@ LEGACY = " AND (NCSA OR MIT)"  # the LLVM runtimes' upstream legacy licence
 # Licences a source file may give in its own words, beside its copyright
 # file's: the words, and the SPDX id the member's licence must then add.
 IN_FILES = {"Boost Software License - Version 1.0": "BSL-1.0"}
+# libstdc++'s demangler, by a string only it holds, and what the SBOM must
+# say of it.
+DEMANGLER_WORDS = b"{default arg#"
+DEMANGLER = "libstdc++.a(cp-demangle.o) libiberty/cp-demangle.c " \
+    "GPL-2.0-or-later WITH GCC-exception-2.0"
 
 
 def words_of(text):
@@ -305,6 +314,14 @@ def check(out, contents, sbom_name, sources):
     static = [c for c in libraries if prop(c, "hello-world:link") == "static"]
     if not static:
         problems.append("names nothing linked statically")
+    # libstdc++'s demangler (its "{default arg#" is in the program) is
+    # libiberty's, under GPL-2.0-or-later, not the runtime's GPL-3.0.
+    if DEMANGLER_WORDS in open(executable, "rb").read():
+        others = " ".join(p["value"] for c in static for p in c.get("properties", [])
+                          if p["name"] == "hello-world:other-licences")
+        if DEMANGLER not in others:
+            problems.append(f"the program holds libstdc++'s demangler, and the SBOM does not "
+                            f"credit it as {DEMANGLER}")
     if artifact_name.endswith(".deb"):
         built_using = deb_field(artifact, "Static-Built-Using")
         for component in static:
