@@ -238,9 +238,10 @@ def library(part):
     return component
 
 
-def document_of(artifact, project, tools, components, dependencies, programs):
+def document_of(artifact, project, tools, components, dependencies, programs, kind="file"):
     """An SBOM of ARTIFACT (hello-world's, MIT), which ships the components
-    whose bom-refs PROGRAMS are."""
+    whose bom-refs PROGRAMS are. KIND is CycloneDX's type for the artifact:
+    a file, or the image's container."""
     artifact_hash = sha256(artifact)
     name = os.path.basename(artifact)
     return {
@@ -254,9 +255,10 @@ def document_of(artifact, project, tools, components, dependencies, programs):
                 {"type": "application", "name": tool, "version": version}
                 for tool, version in sorted(tools)]},
             "component": {
-                "type": "file", "bom-ref": name, "name": name, "version": project,
+                "type": kind, "bom-ref": name, "name": name, "version": project,
                 "hashes": [{"alg": "SHA-256", "content": artifact_hash}],
-                "licenses": [{"license": {"id": "MIT"}}],
+                # The whole: hello-world's licence and all it ships.
+                "licenses": [{"expression": expression_of(components)}],
             },
         },
         "components": components,
@@ -284,9 +286,10 @@ def sbom(map_path, executable, artifact, output, project, tools, upstream):
                            + [{"ref": ref} for ref in refs], ["hello-world"]), output)
 
 
-def repackaged(artifact, output, sboms, properties=()):
+def repackaged(artifact, output, sboms, properties=(), kind="file"):
     """The SBOM of a package made of the archives that SBOMS describe; the
-    package's own PROPERTIES, if any, go with its metadata."""
+    package's own PROPERTIES, if any, go with its metadata, and KIND is its
+    CycloneDX type."""
     documents = [json.load(open(path, encoding="utf-8")) for path in sboms]
     project = documents[0]["metadata"]["component"]["version"]
     tools, components, dependencies, programs = set(), [], [], []
@@ -302,7 +305,7 @@ def repackaged(artifact, output, sboms, properties=()):
             if "dependsOn" in dependency:
                 entry["dependsOn"] = [prefix + ref for ref in dependency["dependsOn"]]
             dependencies.append(entry)
-    document = document_of(artifact, project, tools, components, dependencies, programs)
+    document = document_of(artifact, project, tools, components, dependencies, programs, kind)
     if properties:
         document["metadata"]["component"]["properties"] = list(properties)
     write_json(document, output)
@@ -310,12 +313,17 @@ def repackaged(artifact, output, sboms, properties=()):
 
 def licence_of(sboms):
     """The SPDX expression of everything in the artifacts of these SBOMs."""
+    return expression_of([component for path in sboms
+                          for component in json.load(open(path, encoding="utf-8"))["components"]])
+
+
+def expression_of(components):
+    """The SPDX expression of hello-world (MIT) and these components."""
     expressions = {"MIT"}
-    for path in sboms:
-        for component in json.load(open(path, encoding="utf-8"))["components"]:
-            for licence in component.get("licenses", []):
-                named = licence.get("license", {})
-                expressions.add(licence.get("expression") or named.get("id") or named["name"])
+    for component in components:
+        for licence in component.get("licenses", []):
+            named = licence.get("license", {})
+            expressions.add(licence.get("expression") or named.get("id") or named["name"])
     return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
 
 

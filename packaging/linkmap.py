@@ -87,8 +87,9 @@ class Component:
         if self.system:
             return None
         # Canonical: a Debian version's characters (: + ~ . -) stand as
-        # they are, as packageurl's own libraries write them.
-        return f"pkg:deb/debian/{self.source}@{self.version}?arch=source"
+        # they are, as packageurl's own libraries write them; the
+        # distribution as Debian's own tools qualify it.
+        return f"pkg:deb/debian/{self.source}@{self.version}?arch=source&distro=debian-12"
 
 
 @functools.lru_cache(maxsize=None)

@@ -219,7 +219,7 @@ def main(argv):
         for image in images]
     components.repackaged(args.output, args.output + ".cdx.json",
                           [archive + ".cdx.json" for archive in sorted(archives)],
-                          properties=digests)
+                          properties=digests, kind="container")
     return 0
 
 
