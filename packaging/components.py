@@ -317,14 +317,20 @@ def licence_of(sboms):
                           for component in json.load(open(path, encoding="utf-8"))["components"]])
 
 
-def expression_of(components):
-    """The SPDX expression of hello-world (MIT) and these components."""
+def expressions_of(components):
+    """The distinct SPDX expressions of hello-world (MIT) and these
+    components, sorted."""
     expressions = {"MIT"}
     for component in components:
         for licence in component.get("licenses", []):
             named = licence.get("license", {})
             expressions.add(licence.get("expression") or named.get("id") or named["name"])
-    return " AND ".join(f"({e})" if " " in e else e for e in sorted(expressions))
+    return sorted(expressions)
+
+
+def expression_of(components):
+    """The SPDX expression of hello-world (MIT) and these components."""
+    return " AND ".join(f"({e})" if " " in e else e for e in expressions_of(components))
 
 
 def main(argv):
@@ -334,7 +340,10 @@ def main(argv):
     repackage.add_argument("artifact")
     repackage.add_argument("output")
     repackage.add_argument("sboms", nargs="+")
-    commands.add_parser("licence").add_argument("sboms", nargs="+")
+    licence = commands.add_parser("licence")
+    licence.add_argument("sboms", nargs="+")
+    # PKGBUILD's form: each licence an element of a shell array.
+    licence.add_argument("--list", action="store_true")
     for command in ("notices", "sbom", "static-built-using"):
         sub = commands.add_parser(command)
         sub.add_argument("map")
@@ -357,6 +366,10 @@ def main(argv):
         elif args.command == "sbom":
             sbom(args.map, args.executable, args.artifact, args.output, args.version,
                  tools_of(args.build_dir), args.upstream)
+        elif args.command == "licence" and args.list:
+            components = [c for path in args.sboms
+                          for c in json.load(open(path, encoding="utf-8"))["components"]]
+            print(" ".join(f"'{e}'" for e in expressions_of(components)))
         elif args.command == "licence":
             print(licence_of(args.sboms))
         elif args.command == "repackaged":

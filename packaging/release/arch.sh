@@ -30,7 +30,7 @@ if [ ${#pacman[@]} -gt 0 ]; then
         sboms+=("$out/$archive.cdx.json")
     done
     sed -e "s/@VERSION@/$version/" -e "s/@ARCHES@/${arches[*]}/" \
-        -e "s/@LICENCE@/$(python3 "$components" licence "${sboms[@]}")/" \
+        -e "s/@LICENCES@/$(python3 "$components" licence --list "${sboms[@]}")/" \
         -e "/@SOURCES@/{r /dev/stdin" -e "d}" "$src/packaging/PKGBUILD.in" \
         >"$out/PKGBUILD" < <(printf '%s\n' "${sources[@]}")
 fi
