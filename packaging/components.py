@@ -367,9 +367,9 @@ def main(argv):
             sbom(args.map, args.executable, args.artifact, args.output, args.version,
                  tools_of(args.build_dir), args.upstream)
         elif args.command == "licence" and args.list:
-            components = [c for path in args.sboms
-                          for c in json.load(open(path, encoding="utf-8"))["components"]]
-            print(" ".join(f"'{e}'" for e in expressions_of(components)))
+            shipped = [c for path in args.sboms
+                       for c in json.load(open(path, encoding="utf-8"))["components"]]
+            print(" ".join(f"'{e}'" for e in expressions_of(shipped)))
         elif args.command == "licence":
             print(licence_of(args.sboms))
         elif args.command == "repackaged":
