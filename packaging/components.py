@@ -257,8 +257,7 @@ def document_of(artifact, project, tools, components, dependencies, programs, ki
             "component": {
                 "type": kind, "bom-ref": name, "name": name, "version": project,
                 "hashes": [{"alg": "SHA-256", "content": artifact_hash}],
-                # The whole: hello-world's licence and all it ships.
-                "licenses": [{"expression": expression_of(components)}],
+                "licenses": [{"license": {"id": "MIT"}}],
             },
         },
         "components": components,
