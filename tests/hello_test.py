@@ -37,7 +37,8 @@ from typing import Callable, Optional
 import traits as vocabulary
 from promises import GREETING, REPORT
 from runners import (BOUND_S, Failed, Skipped, ToolMissing, bytes_at_exit, close_failing,
-                     errno_texts, for_the_program, low_memory, pending, relro_protection)
+                     errno_texts, for_the_program, loader_log, low_memory, pending,
+                     relro_protection)
 
 
 @dataclass(frozen=True)
@@ -76,6 +77,13 @@ class RelroReadOnly:
     gives the program as the kernels of some processors do."""
 
     page: Optional[int] = None
+
+
+@dataclass(frozen=True)
+class IntoLoaderLog:
+    """With standard output closed and LD_DEBUG and LD_DEBUG_OUTPUT set,
+    the dynamic loader's log takes descriptor 1: the line goes into that
+    log, nothing to standard error, status 0."""
 
 
 @dataclass(frozen=True)
@@ -335,6 +343,12 @@ CASES = [
          needs=frozenset({"posix", "musl"})),
     Case("failure.close-interrupted-glibc", close_fails="EINTR", expect=WriteError("EINTR"),
          needs=frozenset({"posix", "glibc"})),
+    # The system's loader reads LD_* as the program starts: with its log
+    # going to a file and standard output closed, that log takes
+    # descriptor 1, and the line goes into it (LD_DEBUG_OUTPUT alone opens
+    # no log: then the write fails with EBADF, as failure.stdout-closed).
+    Case("environment.loader-log-takes-stdout", expect=IntoLoaderLog(),
+         needs=frozenset({"posix", "pie"})),
     # With no memory to be had, the line still goes out, and so does a report.
     Case("low-memory.greets", low_memory=True, needs=LOW_MEMORY),
     Case("low-memory.stdout-closed", stdout="closed", low_memory=True,
@@ -429,6 +443,12 @@ def judge(case, command, traits, fixtures):
               and all(p[:2] in ("r-", "--") for p in permissions),
               "the RELRO range mapped read-only (r--, then ---p past the segment)",
               permissions)
+        return
+    if isinstance(expect, IntoLoaderLog):
+        status, errors, logs = loader_log(command)
+        check((status, errors) == (0, b"") and line in logs,
+              "status 0, nothing on standard error, and the line in the loader's log",
+              (status, errors, logs[-200:]))
         return
     if isinstance(expect, FlushedBeforeExit):
         size = bytes_at_exit(command)

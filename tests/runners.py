@@ -97,6 +97,27 @@ def for_the_program(command, variables):
     return variables
 
 
+def loader_log(command):
+    """Runs COMMAND with standard output closed and the dynamic loader's
+    debugging on (LD_DEBUG=libs, LD_DEBUG_OUTPUT a file of this run's):
+    (status, standard error, all that the loader's logs hold). The loader
+    names its log LD_DEBUG_OUTPUT.PID, and opens it before the program
+    runs, so it takes descriptor 1."""
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "loader")
+        env = dict(os.environ, **for_the_program(command, {"LD_DEBUG": "libs",
+                                                           "LD_DEBUG_OUTPUT": log}))
+        try:
+            done = subprocess.run(command, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                  env=env, timeout=BOUND_S,
+                                  preexec_fn=lambda: os.close(1))
+        except FileNotFoundError:
+            raise ToolMissing(command[0]) from None
+        logs = b"".join(open(os.path.join(tmp, name), "rb").read()
+                        for name in sorted(os.listdir(tmp)))
+        return done.returncode, done.stderr, logs
+
+
 def low_memory(program):
     """A malloc top pad beyond the program's address space, so that malloc
     fails from its first call on. It is a size_t: too large a number would
