@@ -49,6 +49,9 @@ for archive in "$out"/hello-world-*-windows-*.zip; do
     # Its Wine launcher: wine64 for a 64-bit program.
     read -r -a run <<<"$(emulator "$name.zip")"
     greets "$name.zip: hello-world.exe" '\r\n' "${run[@]}" "$work/$name/$name/hello-world.exe"
+    # Its server and helpers gone before the prefix is removed: -k asks,
+    # -w waits.
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
 done
 exit "$failed"
