@@ -167,6 +167,11 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
             "${HELLO_RELEASE_KEYS:-keys}/$signing_key.asc (HACKING.md says how a key is added)" >&2
         exit 1
     fi
+    if gpg --batch --with-colons --show-keys "$published" | awk -F: '$1 == "pub" { exit $2 != "r" }'; then
+        echo "$0: the signing key $signing_key is revoked in $published: sign with another" \
+            "release key" >&2
+        exit 1
+    fi
     expiry=$(gpg --batch --with-colons --list-secret-keys |
         awk -F: '$1 == "sec" { print $7; exit }')
     if [ -z "$expiry" ]; then

@@ -11,7 +11,8 @@ file holds no key, more than one, or a key whose v4 fingerprint is not its
 name; when a key has no expiry in its self-signatures (a key that never
 expires cannot be retired by letting it lapse); and when the README's list
 of fingerprints (the indented lines after "release keys' fingerprints:") is
-not the folder's. Reads the keys itself, so that it needs no gpg.
+not the folder's, a revoked key marked "(revoked)" and no other. Reads the
+keys itself, so that it needs no gpg.
 """
 
 import base64
@@ -83,9 +84,10 @@ def subpackets(area):
 
 
 def read_key(text):
-    """The primary key's fingerprint, and whether a self-signature on a
-    user ID gives it an expiry (a key expiration time subpacket)."""
-    primaries, expires = [], False
+    """The primary key's fingerprint, whether a self-signature on a user ID
+    gives it an expiry (a key expiration time subpacket), and whether the
+    key carries a revocation (a signature of type 0x20)."""
+    primaries, expires, revoked = [], False, False
     in_user_id = False
     for tag, body in packets(dearmor(text)):
         if tag == 6:
@@ -97,18 +99,21 @@ def read_key(text):
             in_user_id = True
         elif tag == 14:
             in_user_id = False
+        elif tag == 2 and body[0] == 4 and body[1] == 0x20:
+            revoked = True
         elif tag == 2 and in_user_id and body[0] == 4 and 0x10 <= body[1] <= 0x13:
             hashed = body[6:6 + int.from_bytes(body[4:6], "big")]
             expires |= any(kind == 9 and int.from_bytes(value, "big") > 0
                            for kind, value in subpackets(hashed))
     if len(primaries) != 1:
         raise ValueError(f"{len(primaries)} primary keys, not one")
-    return primaries[0], expires
+    return primaries[0], expires, revoked
 
 
 def readme_fingerprints(readme):
     """The fingerprints the README lists: the indented lines that follow
-    "release keys' fingerprints:" up to the next paragraph, or "(none)"."""
+    "release keys' fingerprints:" up to the next paragraph, or "(none)"; a
+    revoked key's line ends in "(revoked)", kept with the fingerprint."""
     found = re.search(r"release keys' fingerprints:\n\n((?:    .*\n)+)", readme)
     if not found:
         fail("the README lists no release keys' fingerprints")
@@ -127,9 +132,8 @@ def main():
         if not found:
             fail(f"{name}: not <40 upper-case hex digits>.asc")
             continue
-        named.append(found.group(1))
         try:
-            fingerprint, expires = read_key(open(os.path.join(keys, name)).read())
+            fingerprint, expires, revoked = read_key(open(os.path.join(keys, name)).read())
         except (ValueError, IndexError) as error:
             fail(f"{name}: {error}")
             continue
@@ -137,6 +141,7 @@ def main():
             fail(f"{name} holds the key {fingerprint}")
         if not expires:
             fail(f"{name}: the key never expires")
+        named.append(found.group(1) + ("(revoked)" if revoked else ""))
     listed = readme_fingerprints(open(readme).read())
     if sorted(listed) != (named or ["(none)"]):
         fail(f"the README lists {listed}, keys/ holds {named or 'none'}")
