@@ -21,6 +21,9 @@ licences of those parts ask a release to carry.
         archives of these SBOMs ship (an RPM, an Arch package, the container
         image), from theirs: the same programs and parts, each archive's
         under a bom-ref of its own name where there are several.
+    components.py keyring ARTIFACT OUTPUT --version VERSION
+        Write the SBOM of ARTIFACT, a keyring package: hello-world's keys
+        and repository entry, which ships no program and no part.
     components.py licence SBOM...
         Print the SPDX expression of everything the SBOMs' artifacts hold:
         hello-world's MIT and each part's licence, joined by AND.
@@ -310,6 +313,12 @@ def repackaged(artifact, output, sboms, properties=(), kind="file"):
     write_json(document, output)
 
 
+def keyring(artifact, output, project):
+    """The SBOM of a keyring package, which holds keys and the entry of
+    hello-world's repository: no program, no part."""
+    write_json(document_of(artifact, project, [], [], [], []), output)
+
+
 def licence_of(sboms):
     """The SPDX expression of everything in the artifacts of these SBOMs."""
     return expression_of([component for path in sboms
@@ -339,6 +348,10 @@ def main(argv):
     repackage.add_argument("artifact")
     repackage.add_argument("output")
     repackage.add_argument("sboms", nargs="+")
+    keys = commands.add_parser("keyring")
+    keys.add_argument("artifact")
+    keys.add_argument("output")
+    keys.add_argument("--version", required=True, help="hello-world's version")
     licence = commands.add_parser("licence")
     licence.add_argument("sboms", nargs="+")
     # PKGBUILD's form: each licence an element of a shell array.
@@ -371,6 +384,8 @@ def main(argv):
             print(" ".join(f"'{e}'" for e in expressions_of(shipped)))
         elif args.command == "licence":
             print(licence_of(args.sboms))
+        elif args.command == "keyring":
+            keyring(args.artifact, args.output, args.version)
         elif args.command == "repackaged":
             repackaged(args.artifact, args.output, args.sboms)
         else:

@@ -9,30 +9,30 @@
 # Each kind of release file is made by a file of its own in
 # packaging/release/, sourced below in order, whose header says what it
 # writes and why: the archives (one for each package preset), the .debs,
-# the source, the RPMs, the Arch packages, the apt, RPM and pacman
-# repositories, the image, the checksums and signatures, and last the
-# provenance. Beside each package, archive and the image goes its
-# CycloneDX SBOM (<file>.cdx.json). This script prepares what they share: the commit's
-# tree, the version, the maintainer, the signing key, the musl runtime and
-# the upstream sources that the notices cite; a new kind is one file
-# there and one line here. It then checks them with tests/release_test.sh,
-# which runs each kind's checks in tests/release/. Each archive carries
-# THIRD-PARTY-NOTICES and licenses/, written from its link map by
-# packaging/components.py. SOURCEDIR, if given, receives the Debian source
-# tree the packages were built from (SOURCEDIR/hello-world), which
-# autopkgtest takes. The release is built from the commit's files alone, in
-# a folder of its own: a changed file stops it. It builds from a git clone
-# of its own or from the unpacked source tarball of a release, whose
-# packaging/source-record names the commit, its time and its files
+# the source, the RPMs, the Arch packages, the keyring packages, the apt,
+# RPM and pacman repositories, the image, the checksums and signatures,
+# and last the provenance. Beside each package, archive and the image goes
+# its CycloneDX SBOM (<file>.cdx.json). This script prepares what they
+# share: the commit's tree, the version, the maintainer, the signing key,
+# the musl runtime and the upstream sources that the notices cite; a new
+# kind is one file there and one line here. It then checks them with
+# tests/release_test.sh, which runs each kind's checks in tests/release/.
+# Each archive carries THIRD-PARTY-NOTICES and licenses/, written from its
+# link map by packaging/components.py. SOURCEDIR, if given, receives the
+# Debian source tree the packages were built from (SOURCEDIR/hello-world),
+# which autopkgtest takes. The release is built from the commit's files
+# alone, in a folder of its own: a changed file stops it. It builds from a
+# git clone of its own or from the unpacked source tarball of a release,
+# whose packaging/source-record names the commit, its time and its files
 # (packaging/source.py); both give the same bytes. The version is
 # project(VERSION) in CMakeLists.txt, and debian/changelog must name the
 # same. Every time stamped into a file is the commit's (SOURCE_DATE_EPOCH,
 # unless the caller sets it), so two runs give the same bytes. The
 # maintainer of the packages is DEBFULLNAME <DEBEMAIL> when both are set,
 # as for dch, else the placeholder in debian/control. Needs no root, but
-# user namespaces (unshare), which the musl runtime's build and makepkg run
-# in: fakeroot records root as the archives' owner, and the .deb and RPM
-# builds need no root at all.
+# user namespaces (unshare), which the musl runtime's build and makepkg
+# run in: fakeroot records root as the archives' owner, and the .deb and
+# RPM builds need no root at all.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 OUTDIR [SOURCEDIR]" >&2
@@ -254,6 +254,8 @@ kinds=$repo/packaging/release
 . "$kinds/rpms.sh"
 # shellcheck source=packaging/release/arch.sh
 . "$kinds/arch.sh"
+# shellcheck source=packaging/release/keyrings.sh
+. "$kinds/keyrings.sh"
 # shellcheck source=packaging/release/apt-repository.sh
 . "$kinds/apt-repository.sh"
 # shellcheck source=packaging/release/rpm-repository.sh

@@ -17,7 +17,8 @@ those of the Linux archives, when the image's platforms or Docker tags in
 INSTALL.md are not those of the image, and when the README, INSTALL.md or
 HACKING counts the .debs' release architectures otherwise than the
 release has them. An unsigned release (no SHA256SUMS.asc) need not have
-the rows of signatures and key.
+the rows of signatures and key, nor one made without a repository address
+those of the keyring packages.
 """
 
 import fnmatch
@@ -35,6 +36,9 @@ NUMBERS = {str(n): word for n, word in enumerate(
 
 # The files of a signed release that an unsigned one lacks.
 SIGNING = (".asc", ".sig", "-keyring.gpg")
+# The keyring packages (and their SBOMs and signature), which only a
+# signed release made with HELLO_REPOSITORY_URL has.
+KEYRINGS = re.compile(r"hello-world-(apt-source_|release-|keyring-)")
 
 failures = []
 
@@ -77,8 +81,11 @@ def main(argv):
     signed = "SHA256SUMS.asc" in files
     if not signed:
         print("the release is unsigned: its signatures and key are not looked for")
+    keyrings = any(KEYRINGS.match(f) for f in files)
+    if not keyrings:
+        print("the release has no keyring packages: they are not looked for")
     for name in names:
-        if not signed and name.endswith(SIGNING):
+        if not signed and name.endswith(SIGNING) or not keyrings and KEYRINGS.match(name):
             continue
         if not any(fnmatch.fnmatchcase(f, name) for f in files):
             fail(f"INSTALL.md names {name}, which the release lacks")
@@ -97,7 +104,7 @@ def main(argv):
 
     # The .debs' architectures, counted where the README and HACKING
     # count them.
-    debs = [f for f in files if f.endswith(".deb")]
+    debs = [f for f in files if f.endswith(".deb") and not f.endswith("_all.deb")]
     for name in ("README.md", "INSTALL.md", "HACKING.md"):
         text = open(os.path.join(TOP, name), encoding="utf-8").read()
         for said in re.findall(r"(\w+) release\s+architectures", text):

@@ -18,7 +18,7 @@ fi
 checks=$(cd "$(dirname "$0")/release" && pwd)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
-kinds=(signatures archives debs source rpms arch apt-repository rpm-repository
+kinds=(signatures archives debs source rpms arch keyrings apt-repository rpm-repository
     pacman-repository publish image sboms provenance readme-lists)
 declare -A pids
 for kind in "${kinds[@]}"; do

@@ -9,8 +9,10 @@ OUTDIR is the release; CONTENTS holds each artifact extracted into a folder
 of the artifact's name. There is one SBOM for each archive and package,
 for the container image, which tests/oci_test.py checks, and for the apt,
 RPM and pacman repositories, whose SBOMs must give the tar's SHA-256 and
-exactly their packages' components, and for the source RPM, whose SBOM
-holds exactly the components of the archives in it. For every other OUTDIR/X.cdx.json:
+exactly their packages' components, for the source RPM, whose SBOM holds
+exactly the components of the archives in it, and for the keyring
+packages, whose SBOMs give their SHA-256 and no component. For every other
+OUTDIR/X.cdx.json:
 
 - its SHA-256 of the artifact is X's, and of the executable the one in X;
 - the shared libraries it says are linked dynamically are exactly those
@@ -385,6 +387,24 @@ def check_repository(out, sbom_name, kind, packages=None):
     return problems
 
 
+# The keyring packages: keys and a repository entry, no program.
+KEYRING = re.compile(r"hello-world-(apt-source_.*_all\.deb|release-.*\.noarch\.rpm"
+                     r"|keyring-.*-any\.pkg\.tar\.zst)$")
+
+
+def check_keyring(out, sbom_name):
+    """A keyring package's SBOM: its file's SHA-256, and no component."""
+    sbom = json.load(open(os.path.join(out, sbom_name), encoding="utf-8"))
+    artifact = os.path.join(out, sbom_name[: -len(".cdx.json")])
+    problems = []
+    if sbom["metadata"]["component"]["hashes"] != [{"alg": "SHA-256",
+                                                    "content": sha256(artifact)}]:
+        problems.append("its SHA-256 is not its file's")
+    if sbom["components"]:
+        problems.append(f"a keyring package holds no program, and it names {sbom['components']}")
+    return problems
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
@@ -405,7 +425,9 @@ def main(argv):
     for name in sboms:
         if name.endswith("-oci.tar.cdx.json"):
             continue  # several programs: tests/oci_test.py checks it
-        if name.endswith("-apt.tar.cdx.json"):
+        if KEYRING.match(name[: -len(".cdx.json")]):
+            problems = check_keyring(out, name)
+        elif name.endswith("-apt.tar.cdx.json"):
             problems = check_repository(out, name, ".deb")
         elif name.endswith("-rpm.tar.cdx.json"):
             problems = check_repository(out, name, ".rpm")

@@ -4,11 +4,14 @@
 # Sourced by packaging/release.sh, with its variables: the apt repository.
 #
 #   hello-world-<version>-apt.tar, with its .cdx.json
-#                                         an apt repository of the .debs,
-#                                         signed where the release is
+#                                         an apt repository of the .debs and
+#                                         the keyring package, signed where
+#                                         the release is
 
-# The apt repository of the .debs, as a static web server serves it: a
-# pool, each architecture's Packages, and the Release that lists them,
+# The apt repository of the .debs and the keyring package, as a static
+# web server serves it: a pool, each architecture's Packages (which lists
+# the keyring package, of architecture all, too), and the Release that
+# lists them,
 # signed inline (InRelease) and detached (Release.gpg) where the release
 # is signed. Dated SOURCE_DATE_EPOCH, so a rebuild gives the same bytes.
 echo "::: hello-world-$version-apt.tar"
@@ -20,6 +23,11 @@ for deb in "$apt"/pool/main/*.deb; do
     arch=${deb##*_}
     deb_arches+=("${arch%.deb}")
 done
+keyring_deb=()
+for package in "${keyring_packages[@]}"; do
+    [ "${package%.deb}" = "$package" ] || keyring_deb=("$out/$package")
+done
+[ ${#keyring_deb[@]} -eq 0 ] || cp "${keyring_deb[@]}" "$apt/pool/main/"
 for arch in "${deb_arches[@]}"; do
     mkdir -p "$apt/dists/stable/main/binary-$arch"
     (cd "$apt" && apt-ftparchive --arch "$arch" packages pool/main) \
@@ -43,4 +51,5 @@ find "$apt" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 tar -C "$work/apt-repository" --sort=name --owner=0 --group=0 --numeric-owner \
     --mode=u=rwX,go=rX -cf "$out/hello-world-$version-apt.tar" apt
 python3 "$components" repackaged "$out/hello-world-$version-apt.tar" \
-    "$out/hello-world-$version-apt.tar.cdx.json" "$out"/hello-world_"$version"_*.deb.cdx.json
+    "$out/hello-world-$version-apt.tar.cdx.json" "$out"/hello-world_"$version"_*.deb.cdx.json \
+    "${keyring_deb[@]/%/.cdx.json}"

@@ -6,23 +6,31 @@
 #
 #   hello-world-<version>-pacman.tar, with its .cdx.json
 #                                         a pacman repository of the Arch
-#                                         packages, signed where the
-#                                         release is
+#                                         packages and the keyring package,
+#                                         signed where the release is
 
 # The pacman repository of the Arch packages: for each architecture, its
-# package and the database that repo-add writes, re-tarred with the
-# release's time (repo-add stamps the current one), each signed where the
-# release is.
+# package, the keyring package and the database that repo-add writes,
+# re-tarred with the release's time (repo-add stamps the current one),
+# each signed where the release is.
 if [ ${#pacman[@]} -gt 0 ]; then
     echo "::: hello-world-$version-pacman.tar"
+    keyring_pkg=()
+    for name in "${keyring_packages[@]}"; do
+        [ "${name%.pkg.tar.zst}" = "$name" ] || keyring_pkg=("$name")
+    done
+    keyring_sbom=("${keyring_pkg[@]/#/$out/}")
     for entry in "${pacman[@]}"; do
         read -r _ _ arch _ <<<"$entry"
         package=hello-world-$version-1-$arch.pkg.tar.zst
         folder=$work/pacman-repository/pacman/$arch
         mkdir -p "$folder"
-        cp "$out/$package" "$folder/"
-        [ -z "$sign" ] || cp "$out/$package.sig" "$folder/"
-        (cd "$folder" && repo-add --quiet hello-world.db.tar.zst "$package") \
+        for name in "$package" "${keyring_pkg[@]}"; do
+            cp "$out/$name" "$folder/"
+            [ -z "$sign" ] || cp "$out/$name.sig" "$folder/"
+        done
+        (cd "$folder" && repo-add --quiet hello-world.db.tar.zst "$package" \
+            "${keyring_pkg[@]}") \
             >"$work/repo-add.log" 2>&1 || {
             cat "$work/repo-add.log" >&2
             exit 1
@@ -43,5 +51,6 @@ if [ ${#pacman[@]} -gt 0 ]; then
         --mode=u=rwX,go=rX -cf "$out/hello-world-$version-pacman.tar" pacman
     python3 "$components" repackaged "$out/hello-world-$version-pacman.tar" \
         "$out/hello-world-$version-pacman.tar.cdx.json" \
-        "$out"/hello-world-"$version"-1-*.pkg.tar.zst.cdx.json
+        "$out"/hello-world-"$version"-1-*.pkg.tar.zst.cdx.json \
+        "${keyring_sbom[@]/%/.cdx.json}"
 fi

@@ -4,10 +4,12 @@
 # Sourced by packaging/release.sh, with its variables: the RPM repository.
 #
 #   hello-world-<version>-rpm.tar, with its .cdx.json
-#                                         an RPM repository of the RPMs,
-#                                         signed where the release is
+#                                         an RPM repository of the RPMs and
+#                                         the keyring package, signed where
+#                                         the release is
 
-# The RPM repository of the RPMs: createrepo_c's metadata, dated by the
+# The RPM repository of the RPMs and the keyring package: createrepo_c's
+# metadata, dated by the
 # release (primary.xml records each RPM's time, so the copies take it
 # too), with repomd.xml signed and the key beside it as repomd.xml.key,
 # where zypper and dnf look for them, where the release is signed.
@@ -16,6 +18,11 @@ if [ ${#rpms[@]} -gt 0 ]; then
     rpm_repository=$work/rpm-repository/rpm
     mkdir -p "$rpm_repository"
     cp "$out"/hello-world-"$version"-1.*.rpm "$rpm_repository/"
+    keyring_rpm=()
+    for package in "${keyring_packages[@]}"; do
+        [ "${package%.rpm}" = "$package" ] || keyring_rpm=("$out/$package")
+    done
+    [ ${#keyring_rpm[@]} -eq 0 ] || cp "${keyring_rpm[@]}" "$rpm_repository/"
     touch -d "@$SOURCE_DATE_EPOCH" "$rpm_repository"/*.rpm
     createrepo_c --no-database --revision "$SOURCE_DATE_EPOCH" --set-timestamp-to-revision \
         "$rpm_repository" >"$work/createrepo.log" 2>&1 || {
@@ -31,5 +38,6 @@ if [ ${#rpms[@]} -gt 0 ]; then
     tar -C "$work/rpm-repository" --sort=name --owner=0 --group=0 --numeric-owner \
         --mode=u=rwX,go=rX -cf "$out/hello-world-$version-rpm.tar" rpm
     python3 "$components" repackaged "$out/hello-world-$version-rpm.tar" \
-        "$out/hello-world-$version-rpm.tar.cdx.json" "$out"/hello-world-"$version"-1.*.rpm.cdx.json
+        "$out/hello-world-$version-rpm.tar.cdx.json" "$out"/hello-world-"$version"-1.*.rpm.cdx.json \
+        "${keyring_rpm[@]/%/.cdx.json}"
 fi

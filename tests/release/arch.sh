@@ -22,7 +22,7 @@ needs 2
 
 signatures=Never
 [ ! -f "$out/SHA256SUMS.asc" ] || { signatures=Required && pacman_keyring; }
-for package in "$out"/hello-world-*.pkg.tar.zst; do
+for package in "$out"/hello-world-[0-9]*.pkg.tar.zst; do
     name=$(basename "$package")
     echo "::: $name"
     arch=${name%.pkg.tar.zst}

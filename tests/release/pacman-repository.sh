@@ -46,7 +46,7 @@ for db in "$work"/served-pacman/changed/*/hello-world.db.tar.zst; do
 done
 
 pacman_keyring
-for package in "$out"/hello-world-*.pkg.tar.zst; do
+for package in "$out"/hello-world-[0-9]*.pkg.tar.zst; do
     name=$(basename "$package")
     arch=${name%.pkg.tar.zst}
     arch=${arch##*-}

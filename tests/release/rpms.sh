@@ -35,6 +35,8 @@ fi
 header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
+    # The keyring package holds no program: tests/release/keyrings.sh.
+    [ "${name#hello-world-release-}" = "$name" ] || continue
     echo "::: $name"
     rpmlint -c "$rpmlint_config" "$package" >"$work/rpmlint.log" 2>&1 || {
         cat "$work/rpmlint.log" >&2
