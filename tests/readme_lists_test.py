@@ -35,7 +35,7 @@ NUMBERS = {str(n): word for n, word in enumerate(
     "zero one two three four five six seven eight nine ten eleven twelve".split())}
 
 # The files of a signed release that an unsigned one lacks.
-SIGNING = (".asc", ".sig", "-keyring.gpg")
+SIGNING = (".asc", ".sig", "-keyring.gpg", "-oci-signatures.tar")
 # The keyring packages (and their SBOMs and signature), which only a
 # signed release made with HELLO_REPOSITORY_URL has.
 KEYRINGS = re.compile(r"hello-world-(apt-source_|release-|keyring-)")

@@ -19,7 +19,7 @@ checks=$(cd "$(dirname "$0")/release" && pwd)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 kinds=(signatures archives debs source rpms arch keyrings apt-repository rpm-repository
-    pacman-repository publish image sboms provenance readme-lists)
+    pacman-repository publish image image-signatures sboms provenance readme-lists)
 declare -A pids
 for kind in "${kinds[@]}"; do
     "$checks/$kind.sh" "$@" >"$log/$kind" 2>&1 </dev/null &
