@@ -257,9 +257,12 @@ def run(command, **options):
 
 
 def readme_lines(tool, version, archive):
-    """INSTALL.md's command lines for TOOL, for this release's image."""
+    """INSTALL.md's command lines for TOOL, for this release's image, from
+    its Containers section up to the image's signatures (which
+    tests/release/image-signatures.sh checks)."""
     readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "INSTALL.md"),
                   encoding="utf-8").read()
+    readme = readme[readme.index("## Containers"):readme.index("### The image's signatures")]
     # Split first: the archive's path may hold a space.
     return [[word.replace("<version>", version).replace(os.path.basename(archive), archive)
              for word in shlex.split(line)]
