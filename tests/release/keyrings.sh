@@ -11,7 +11,10 @@
 # its own, follows INSTALL.md: it installs the keyring package from the
 # checked file, then hello-world from the repository, and runs it. Then:
 # - a mirror there that re-signs the metadata with a key of its own and
-#   serves that key is refused by apt, dnf, zypper and pacman;
+#   serves that key is refused by apt, dnf, zypper and pacman; so is a copy
+#   without its signatures, with an index changed (the pacman database
+#   compressed again), with the package changed, or with another package
+#   under its name;
 # - the release key revoked, with a new key beside it, in a newer keyring
 #   package that arrives through the repository: apt and pacman take the
 #   upgrade, then refuse the repository the revoked key signed and read the
@@ -110,6 +113,60 @@ grep -q '^Serving HTTP' "$work/server.log" || {
     exit "$failed"
 }
 
+# Copies of the publication that a mirror or the path to it could serve
+# in its place, each with its signatures left as they were: the
+# signatures removed; an index changed (apt's Packages, the RPM
+# repository's primary.xml, the pacman database, compressed again so that
+# only its signature can tell); this processor's package with a byte
+# changed; and another package under its name (another processor's).
+machine=$(uname -m)
+deb_arch=$(dpkg --print-architecture)
+tampered=(unsigned index package other)
+for copy in "${tampered[@]}"; do
+    cp -a "$work/published" "$work/$copy"
+done
+rm "$work"/unsigned/apt/dists/stable/{InRelease,Release.gpg} "$work"/unsigned/rpm/repodata/repomd.xml.asc \
+    "$work"/unsigned/pacman/*/hello-world.db.sig
+packages=$work/index/apt/dists/stable/main/binary-$deb_arch/Packages
+sed -i 's/^Description: .*/Description: another program/' "$packages"
+gzip -9nf -k "$packages"
+primary=$(ls "$work"/index/rpm/repodata/*-primary.xml.gz)
+gzip -dc "$primary" | sed 's|<summary>[^<]*</summary>|<summary>another program</summary>|' |
+    gzip -9n >"$work/primary.xml.gz"
+mv "$work/primary.xml.gz" "$primary"
+mkdir "$work/db"
+tar --zstd -xf "$work/index/pacman/$machine/hello-world.db.tar.zst" -C "$work/db"
+sed -i '/^%DESC%$/{n;s/.*/another program/}' "$work"/db/hello-world-[0-9]*/desc
+(cd "$work/db" && tar --zstd -cf "$work/index/pacman/$machine/hello-world.db.tar.zst" -- *)
+native_deb=hello-world_${version}_$deb_arch.deb
+native_rpm=hello-world-$version-1.$machine.rpm
+native_pkg=hello-world-$version-1-$machine.pkg.tar.zst
+change_byte "$work/package/apt/pool/main/$native_deb"
+change_byte "$work/package/rpm/$native_rpm"
+change_byte "$work/package/pacman/$machine/$native_pkg"
+# another NAME FOLDER GLOB: the first file in FOLDER that GLOB matches but
+# NAME is not.
+another() { find "$2" -maxdepth 1 -name "$3" ! -name "$1" ! -name '*.src.rpm' | sort | sed -n 1p; }
+cp "$(another "$native_deb" "$work/other/apt/pool/main" 'hello-world_*.deb')" \
+    "$work/other/apt/pool/main/$native_deb"
+cp "$(another "$native_rpm" "$work/other/rpm" "hello-world-$version-1.*.rpm")" \
+    "$work/other/rpm/$native_rpm"
+other_pkg=$(another "$native_pkg" "$work/published/pacman/aarch64" "hello-world-$version-1-*.pkg.tar.zst")
+[ "$machine" != aarch64 ] ||
+    other_pkg=$(another "$native_pkg" "$work/published/pacman/x86_64" "hello-world-$version-1-*.pkg.tar.zst")
+cp "$other_pkg" "$work/other/pacman/$machine/$native_pkg"
+cp "$other_pkg.sig" "$work/other/pacman/$machine/$native_pkg.sig"
+# refuses CLIENT TAKES: TAKES (a command that reads the site and installs
+# hello-world again) fails for each tampered copy.
+refuses() {
+    local copy
+    for copy in "${tampered[@]}"; do
+        now_serving "$work/$copy"
+        ! "$2" >>"$work/$1-tampered.log" 2>&1 || fail "$1 takes hello-world from the $copy copy"
+    done
+    now_serving "$work/published"
+}
+
 # Keys: a mirror's, and the new release key that the revocation brings.
 gpg_home() { mkdir -m 700 "$1" && GNUPGHOME=$1 gpg --batch --quiet --passphrase '' "${@:2}"; }
 gpg_home "$work/mirror-key" --quick-gen-key 'a mirror <mirror@hello-world.example>' ed25519 sign 1d
@@ -174,6 +231,16 @@ for db in "$work"/mirror/pacman/*/hello-world.db.tar.zst; do
 done
 now_serving "$work/mirror"
 ! apt_reads || fail "apt reads a mirror signed with its own key"
+now_serving "$work/published"
+# *_takes: the client, with nothing kept from before (lists, packages),
+# reads the site and installs hello-world again from it.
+apt_takes() {
+    rm -rf "$client/lists" "$client/cache/archives" &&
+        mkdir -p "$client/lists/partial" "$client/cache/archives/partial" &&
+        apt_reads && apt_ install --reinstall hello-world >>"$work/apt.log" 2>&1
+}
+apt_takes || fail "apt does not take hello-world again from the repository: $(cat "$work/apt.log")"
+refuses apt apt_takes
 
 # The revocation: the release key revoked and the new key, in a newer
 # .deb (the release's, repacked as <version>.1), which a repository signed
@@ -192,10 +259,10 @@ dpkg-deb --root-owner-group --build "$work/revoking-deb" \
 apt_repository() {
     local arches
     arches=$(sed -n 's/^Architectures: //p' "$1/apt/dists/stable/Release")
-    for arch in $arches; do
-        (cd "$1/apt" && apt-ftparchive --arch "$arch" packages pool/main) \
-            >"$1/apt/dists/stable/main/binary-$arch/Packages"
-        gzip -9nf -k "$1/apt/dists/stable/main/binary-$arch/Packages"
+    for apt_arch in $arches; do
+        (cd "$1/apt" && apt-ftparchive --arch "$apt_arch" packages pool/main) \
+            >"$1/apt/dists/stable/main/binary-$apt_arch/Packages"
+        gzip -9nf -k "$1/apt/dists/stable/main/binary-$apt_arch/Packages"
     done
     (cd "$1/apt" && apt-ftparchive -o APT::FTPArchive::Release::Origin=hello-world \
         -o APT::FTPArchive::Release::Label=hello-world -o APT::FTPArchive::Release::Suite=stable \
@@ -234,10 +301,9 @@ now_serving "$work/published"
 # with the root's keyrings in place of the machine's (Debian's pacman-key
 # reads /usr/share/keyrings, Arch's /usr/share/pacman/keyrings).
 echo "::: $pkg, then hello-world, with pacman"
-arch=$(uname -m)
 root=$work/pacman-root
 mkdir -p "$root/var/lib/pacman"
-printf '%s\n' "[options]" "Architecture = $arch" "LocalFileSigLevel = Required" >"$work/pacman.conf"
+printf '%s\n' "[options]" "Architecture = $machine" "LocalFileSigLevel = Required" >"$work/pacman.conf"
 sed -n "/^    cat >>\/etc\/pacman.conf <<'END'$/,/^    END$/p" "$readme" |
     sed -e '1d' -e '$d' -e 's/^    //' -e "s|<url>|$url/pacman|" >>"$work/pacman.conf"
 grep -q '^SigLevel = Required DatabaseRequired$' "$work/pacman.conf" ||
@@ -268,6 +334,14 @@ fi
 now_serving "$work/mirror"
 ! "${pacman_[@]}" --sync --refresh >"$work/pacman.log" 2>&1 ||
     fail "pacman reads a mirror signed with its own key"
+now_serving "$work/published"
+pacman_takes() {
+    rm -rf "$root/var/cache/pacman" "$root/var/lib/pacman/sync" &&
+        "${pacman_[@]}" --sync --refresh hello-world
+}
+pacman_takes >"$work/pacman.log" 2>&1 ||
+    fail "pacman does not take hello-world again from the repository: $(cat "$work/pacman.log")"
+refuses pacman pacman_takes
 # The revocation, as for apt: a newer keyring package (the release's
 # repacked as <version>.1-1, signed with the release key) in a repository
 # the release key signed; then the release's repository and one signed
@@ -286,7 +360,7 @@ newer=hello-world-keyring-$version.1-1-any.pkg.tar.zst
 # this processor, with PACKAGE (signed with the release key) added,
 # signed with HOME's key.
 pacman_repository() {
-    local folder=$1/pacman/$arch
+    local folder=$1/pacman/$machine
     if [ $# -eq 3 ]; then
         cp "$3" "$folder/"
         sign_with "$work/old-key" --detach-sign --output "$folder/$(basename "$3").sig" "$3"
@@ -332,6 +406,11 @@ if "${dnf_[@]}" --disablerepo='*' install "$out/$release_rpm" >"$work/dnf.log" 2
     now_serving "$work/mirror"
     ! "${dnf_[@]}" --refresh upgrade >>"$work/dnf.log" 2>&1 ||
         fail "dnf upgrade reports success from a mirror signed with its own key"
+    now_serving "$work/published"
+    dnf_takes() { "${dnf_[@]}" clean all && "${dnf_[@]}" reinstall hello-world; }
+    dnf_takes >>"$work/dnf.log" 2>&1 ||
+        fail "dnf does not take hello-world again from the repository: $(tail -5 "$work/dnf.log")"
+    refuses dnf dnf_takes
     # A new key in the file, as the package's upgrade brings it: dnf takes
     # it from there for the repository the new key signed.
     cat "$work/revoked.asc" "$work/new.asc" >"$dnf_root/etc/pki/rpm-gpg/RPM-GPG-KEY-hello-world"
@@ -361,6 +440,14 @@ if "${zypper_[@]}" install "$out/$release_rpm" >"$work/zypper.log" 2>&1 && keys_
     now_serving "$work/mirror"
     ! "${zypper_[@]}" refresh --force >>"$work/zypper.log" 2>&1 ||
         fail "zypper refreshes from a mirror signed with its own key"
+    now_serving "$work/published"
+    zypper_takes() {
+        "${zypper_[@]}" clean --all && "${zypper_[@]}" refresh --force &&
+            "${zypper_[@]}" install --force hello-world
+    }
+    zypper_takes >>"$work/zypper.log" 2>&1 ||
+        fail "zypper does not take hello-world again from the repository: $(tail -5 "$work/zypper.log")"
+    refuses zypper zypper_takes
     # A new key in the file: zypper takes it once rpm has imported it.
     cat "$work/revoked.asc" "$work/new.asc" >"$zypper_root/etc/pki/rpm-gpg/RPM-GPG-KEY-hello-world"
     now_serving "$work/renewed"
