@@ -87,7 +87,9 @@ deb() {
         cp -a "$debsrc" "$sourcedir/"
     fi
     options=(-us -uc -b)
-    build_options=${DEB_BUILD_OPTIONS:-}
+    # No debug symbols' package: the release does not ship one, and its
+    # .buildinfo would list it. The .deb is the same bytes either way.
+    build_options="${DEB_BUILD_OPTIONS:-} noautodbgsym"
     if [ "$arch" != "$native" ]; then
         # The tests run on the build machine only; the cross packages are
         # tested from their archives, under qemu.
@@ -105,8 +107,7 @@ deb() {
         cat "$work/deb-$arch.log" >&2
         exit 1
     fi
-    # The whole upload, the debug symbols' package included, as lintian
-    # judges it at its strictest.
+    # The whole upload, as lintian judges it at its strictest.
     lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental \
         "$work/deb-$arch/hello-world_${version}_$arch.changes"
     cp "$work/deb-$arch/$deb" "$out/"

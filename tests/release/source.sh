@@ -1,11 +1,14 @@
 #!/bin/bash
 # SPDX-FileCopyrightText: 2026 the hello-world authors
 # SPDX-License-Identifier: MIT
-# Checks a release's source tarball:
+# Checks a release's sources:
 #
 #     tests/release/source.sh OUTDIR
 #
-# it builds, and the program it builds prints the line.
+# the source tarball builds, and the program it builds prints the line;
+# the Debian source package's .dsc is signed with the release's key where
+# the release is, lintian finds nothing in it at its strictest, and
+# dpkg-source unpacks it into the source tarball's files.
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -20,5 +23,25 @@ if cmake -S "$work/$version" -B "$work/source-build" -DBUILD_TESTING=OFF >"$work
 else
     cat "$work/source.log" >&2
     fail "$version.tar.gz does not build"
+fi
+rm -rf "$work/source-build"
+
+dsc=hello-world_${version#hello-world-}.dsc
+echo "::: $dsc"
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    mkdir -m 700 "$work/gpgv"
+    gpgv --homedir "$work/gpgv" --keyring "$out/hello-world-archive-keyring.gpg" "$out/$dsc" \
+        >"$work/gpgv.log" 2>&1 || { cat "$work/gpgv.log" >&2 && fail "$dsc is not signed with the release's key"; }
+fi
+lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$out/$dsc" ||
+    fail "lintian: $dsc"
+# (dpkg-source checks the tarball's size and checksums against the .dsc;
+# the signature it cannot check without a keyring of its own, above.)
+if dpkg-source --extract "$out/$dsc" "$work/dsc" >"$work/dsc.log" 2>&1; then
+    diff -r "$work/$version" "$work/dsc" >"$work/diff.log" ||
+        fail "$dsc unpacks into other files than $version.tar.gz: $(head -20 "$work/diff.log")"
+else
+    cat "$work/dsc.log" >&2
+    fail "dpkg-source could not unpack $dsc"
 fi
 exit "$failed"
