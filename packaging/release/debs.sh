@@ -122,6 +122,26 @@ deb() {
     dpkg-deb -x "$out/$deb" "$work/deb-$arch/contents"
     build=$(ls -d "$debsrc"/obj-*)
     sbom "$build" "$build/hello-world.map" "$work/deb-$arch/contents/usr/bin/hello-world" "$out/$deb"
+    # Its glibc start files came from where debian/rules declares them to
+    # (the multiarch libc6-dev, or the cross package), as the SBOM traces
+    # them: another glibc, which another machine's packages could give,
+    # stops the release.
+    if [ "$arch" != "$native" ]; then
+        local declared linked
+        if grep -qE "^multiarch_libc := (.* )?$arch( |\$)" "$debsrc/debian/rules"; then
+            declared=$(dpkg-query --show --showformat '${Version}' "libc6-dev:$arch")
+        else
+            declared=$(dpkg-query --show --showformat '${Version}' "libc6-dev-$arch-cross")
+            declared=${declared%cross*}
+        fi
+        linked=$(python3 -c 'import json, sys
+print(" ".join(sorted({c["version"] for c in json.load(open(sys.argv[1]))["components"]
+                       if c["name"] == "glibc" and "purl" in c})))' "$out/$deb.cdx.json")
+        if [ "$linked" != "$declared" ]; then
+            echo "$0: $deb links glibc $linked's start files, not the declared $declared" >&2
+            exit 1
+        fi
+    fi
 }
 
 native=$(dpkg --print-architecture)
