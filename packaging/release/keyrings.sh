@@ -115,9 +115,12 @@ END
         "gpgcheck=1" "repo_gpgcheck=1" "gpgkey=file:///etc/pki/rpm-gpg/RPM-GPG-KEY-hello-world" \
         >"$work/keyring-rpm/SOURCES/hello-world.repo"
     # (Debian's dnf, like Fedora's, otherwise skips a repository whose
-    # signature does not match, and an upgrade still exits 0.)
+    # signature does not match, and an upgrade still exits 0; zypper
+    # otherwise installs a package whose signature it cannot check from a
+    # repository whose metadata it could.)
     { cat "$work/keyring-rpm/SOURCES/hello-world.repo" && echo "skip_if_unavailable=False"; } \
         >"$work/keyring-rpm/SOURCES/hello-world.dnf.repo"
+    echo "pkg_gpgcheck=1" >>"$work/keyring-rpm/SOURCES/hello-world.repo"
     printf '%s\n' "$package_licence" >"$work/keyring-rpm/SOURCES/COPYING"
     cat >"$work/keyring-rpm/SPECS/hello-world-release.spec" <<END
 Name:           hello-world-release

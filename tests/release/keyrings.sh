@@ -21,6 +21,8 @@
 #   one the new key signed; dnf takes the new key from the upgraded file,
 #   and zypper once rpm has imported it (neither reads the revocation:
 #   INSTALL.md says so);
+# - a copy signed with a key that has expired is refused by apt and
+#   pacman;
 # - the packages hold exactly the release's keys, and lintian and rpmlint
 #   find nothing.
 set -euo pipefail
@@ -205,8 +207,14 @@ apt_() {
         "$root/usr/share/keyrings" env APT_CONFIG="$client/apt.conf" apt-get \
         -o APT::Sandbox::User=root --yes "$@"
 }
-# apt_reads: apt-get update reads the site without a warning or an error.
-apt_reads() { apt_ update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log"; }
+# apt_reads: apt-get update, with no lists kept from before, reads the
+# site without a warning or an error. (A list kept from before would be
+# kept again where the web server answers that a file written in the same
+# second is not modified.)
+apt_reads() {
+    rm -rf "$client/lists" && mkdir -p "$client/lists/partial" &&
+        apt_ update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log"
+}
 grep -qxF "    apt install ./hello-world-apt-source_<version>_all.deb" "$readme" ||
     fail "INSTALL.md does not install $deb"
 if own_dpkg dpkg --root="$root" --log=/dev/null --install "$out/$deb" >"$work/dpkg.log" 2>&1 &&
@@ -235,8 +243,7 @@ now_serving "$work/published"
 # *_takes: the client, with nothing kept from before (lists, packages),
 # reads the site and installs hello-world again from it.
 apt_takes() {
-    rm -rf "$client/lists" "$client/cache/archives" &&
-        mkdir -p "$client/lists/partial" "$client/cache/archives/partial" &&
+    rm -rf "$client/cache/archives" && mkdir -p "$client/cache/archives/partial" &&
         apt_reads && apt_ install --reinstall hello-world >>"$work/apt.log" 2>&1
 }
 apt_takes || fail "apt does not take hello-world again from the repository: $(cat "$work/apt.log")"
@@ -284,9 +291,6 @@ if apt_reads && apt_ upgrade >>"$work/apt.log" 2>&1; then
     now_serving "$work/published"
     ! apt_reads || fail "apt reads a repository signed with a key its keyring package revoked"
     grep -q REVKEYSIG "$work/apt.log" || fail "apt did not say the key is revoked: $(cat "$work/apt.log")"
-    # (Its files may carry the same second as the revoking repository's,
-    # which the web server would answer as not modified.)
-    rm -rf "$client/lists" && mkdir -p "$client/lists/partial"
     now_serving "$work/renewed"
     apt_reads || fail "apt does not read the repository signed with the new key: $(cat "$work/apt.log")"
 else
@@ -311,6 +315,9 @@ grep -q '^SigLevel = Required DatabaseRequired$' "$work/pacman.conf" ||
 pacman_=("${as_root[@]}" pacman --config "$work/pacman.conf" --root "$root"
     --dbpath "$root/var/lib/pacman" --gpgdir "$work/pacman-keys" --cachedir "$root/var/cache/pacman"
     --logfile /dev/null --noconfirm)
+# pacman_reads ARGS...: pacman -Sy ARGS, with no database kept from before
+# (as for apt).
+pacman_reads() { rm -rf "$root/var/lib/pacman/sync" && "${pacman_[@]}" --sync --refresh "$@"; }
 # populate: what the keyring package's install script does.
 populate() {
     # shellcheck disable=SC2016 # the inner shell's arguments
@@ -332,13 +339,10 @@ else
     fail "pacman could not install hello-world from the repository"
 fi
 now_serving "$work/mirror"
-! "${pacman_[@]}" --sync --refresh >"$work/pacman.log" 2>&1 ||
+! pacman_reads >"$work/pacman.log" 2>&1 ||
     fail "pacman reads a mirror signed with its own key"
 now_serving "$work/published"
-pacman_takes() {
-    rm -rf "$root/var/cache/pacman" "$root/var/lib/pacman/sync" &&
-        "${pacman_[@]}" --sync --refresh hello-world
-}
+pacman_takes() { rm -rf "$root/var/cache/pacman" && pacman_reads hello-world; }
 pacman_takes >"$work/pacman.log" 2>&1 ||
     fail "pacman does not take hello-world again from the repository: $(cat "$work/pacman.log")"
 refuses pacman pacman_takes
@@ -372,14 +376,14 @@ cp -a "$work/published" "$work/revoking-pacman"
 pacman_repository "$work/revoking-pacman" "$work/old-key" "$work/$newer"
 pacman_repository "$work/renewed" "$work/new-key"
 now_serving "$work/revoking-pacman"
-if "${pacman_[@]}" --sync --refresh --sysupgrade >"$work/pacman.log" 2>&1 && populate; then
+if pacman_reads --sysupgrade >"$work/pacman.log" 2>&1 && populate; then
     grep -q "^$version.1-1\$" <(sed -n '/^%VERSION%$/{n;p}' "$root"/var/lib/pacman/local/hello-world-keyring-*/desc) ||
         fail "pacman -Syu did not take the newer $pkg"
     now_serving "$work/published"
-    ! "${pacman_[@]}" --sync --refresh >>"$work/pacman.log" 2>&1 ||
+    ! pacman_reads >>"$work/pacman.log" 2>&1 ||
         fail "pacman reads a repository signed with a key its keyring package revoked"
     now_serving "$work/renewed"
-    "${pacman_[@]}" --sync --refresh >>"$work/pacman.log" 2>&1 ||
+    pacman_reads >>"$work/pacman.log" 2>&1 ||
         fail "pacman does not read the repository signed with the new key: $(cat "$work/pacman.log")"
 else
     cat "$work/pacman.log" >&2
@@ -459,4 +463,44 @@ else
     cat "$work/zypper.log" >&2
     fail "zypper could not install hello-world from the repository $release_rpm names"
 fi
+
+# An expired key: one made three days ago that expired two days ago, as
+# a keyring package would carry it, and a copy of the publication that it
+# signed while it was valid. apt and pacman, each with that key alone,
+# refuse the copy.
+echo "::: a repository signed with a key that has expired, with apt and pacman"
+then=$(($(date +%s) - 3 * 86400))
+mkdir -m 700 "$work/expired-key"
+GNUPGHOME=$work/expired-key gpg --batch --quiet --passphrase '' --faked-system-time "$then!" \
+    --quick-gen-key 'expired releases <expired@hello-world.example>' ed25519 sign 1d 2>/dev/null
+GNUPGHOME=$work/expired-key gpg --batch --armor --export >"$work/expired.asc"
+expired_key=$(key_of "$work/expired.asc")
+expired_sign() { sign_with "$work/expired-key" --faked-system-time "$((then + 3600))!" "$@"; }
+cp -a "$work/published" "$work/expired"
+stable=$work/expired/apt/dists/stable
+expired_sign --clearsign --output "$stable/InRelease" "$stable/Release"
+rm "$stable/Release.gpg"
+for db in "$work"/expired/pacman/*/hello-world.db.tar.zst; do
+    expired_sign --detach-sign --output "$(dirname "$db")/hello-world.db.sig" "$db"
+done
+[ -s "$stable/InRelease" ] || fail "the check could not sign with the expired key"
+now_serving "$work/expired"
+rm -rf "$work/apt-client" "$work/apt-root"
+apt_client
+sed -i "s|^Dir::Etc::SourceParts .*|Dir::Etc::SourceParts \"$root/etc/apt/sources.list.d\";|" \
+    "$client/apt.conf"
+own_dpkg dpkg --root="$root" --log=/dev/null --install "$out/$deb" >"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log" >&2 && fail "dpkg could not install $deb"; }
+gpg --dearmor <"$work/expired.asc" >"$root/usr/share/keyrings/hello-world-archive-keyring.pgp"
+! apt_reads || fail "apt reads a repository signed with a key that has expired"
+grep -q EXPKEYSIG "$work/apt.log" || fail "apt did not say the key has expired: $(cat "$work/apt.log")"
+root=$work/pacman-root
+rm -rf "$work/pacman-keys"
+{
+    "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --init &&
+        "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --add "$work/expired.asc" &&
+        "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --lsign-key "$expired_key"
+} >"$work/pacman-key.log" 2>&1 || { cat "$work/pacman-key.log" >&2 && fail "pacman-key could not take the expired key"; }
+! pacman_takes >"$work/pacman.log" 2>&1 ||
+    fail "pacman takes hello-world from a repository signed with a key that has expired"
 exit "$failed"
