@@ -8,7 +8,8 @@
 # the source tarball builds, and the program it builds prints the line;
 # the Debian source package's .dsc is signed with the release's key where
 # the release is, lintian finds nothing in it at its strictest, and
-# dpkg-source unpacks it into the source tarball's files.
+# dpkg-source unpacks it into the source tarball's files (.gitignore
+# apart).
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -38,7 +39,8 @@ lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$ou
 # (dpkg-source checks the tarball's size and checksums against the .dsc;
 # the signature it cannot check without a keyring of its own, above.)
 if dpkg-source --extract "$out/$dsc" "$work/dsc" >"$work/dsc.log" 2>&1; then
-    diff -r "$work/$version" "$work/dsc" >"$work/diff.log" ||
+    # (dpkg-source leaves out version control's files: .gitignore.)
+    diff -r -x .gitignore "$work/$version" "$work/dsc" >"$work/diff.log" ||
         fail "$dsc unpacks into other files than $version.tar.gz: $(head -20 "$work/diff.log")"
 else
     cat "$work/dsc.log" >&2
