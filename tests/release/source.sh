@@ -9,7 +9,7 @@
 # the Debian source package's .dsc is signed with the release's key where
 # the release is, lintian finds nothing in it at its strictest, and
 # dpkg-source unpacks it into the source tarball's files (.gitignore
-# apart).
+# apart), from which dpkg-buildpackage builds the release's .deb.
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -42,6 +42,15 @@ if dpkg-source --extract "$out/$dsc" "$work/dsc" >"$work/dsc.log" 2>&1; then
     # (dpkg-source leaves out version control's files: .gitignore.)
     diff -r -x .gitignore "$work/$version" "$work/dsc" >"$work/diff.log" ||
         fail "$dsc unpacks into other files than $version.tar.gz: $(head -20 "$work/diff.log")"
+    # Built as a Debian user builds it, with nothing set: the release's .deb.
+    native=hello-world_${version#hello-world-}_$(dpkg --print-architecture).deb
+    if (cd "$work/dsc" && env -u SOURCE_DATE_EPOCH -u DEB_BUILD_OPTIONS dpkg-buildpackage -b -us -uc) \
+        >"$work/build.log" 2>&1; then
+        cmp -s "$work/$native" "$out/$native" || fail "$dsc builds another $native than the release's"
+    else
+        tail -30 "$work/build.log" >&2
+        fail "dpkg-buildpackage could not build $dsc"
+    fi
 else
     cat "$work/dsc.log" >&2
     fail "dpkg-source could not unpack $dsc"
