@@ -10,8 +10,8 @@
 # (Debian's docker-registry, in the check's folder), its signatures
 # unpacked, and registries.d and policy.json written from INSTALL.md's
 # lines, with the check's own folders for the system's; then skopeo and
-# podman pull it, and refuse it unsigned, signed by another key, and
-# under another tag. skopeo and podman read registries.d from
+# podman (as root only) pull it, and refuse it unsigned, signed by another
+# key, and under another tag. skopeo and podman read registries.d from
 # /etc/containers only: there, a copy of the machine's folder with the
 # check's files, in a mount namespace of its own.
 set -euo pipefail
@@ -31,6 +31,21 @@ version=${version%-oci-signatures.tar}
 readme=$tests/../INSTALL.md
 echo "::: $signatures, as INSTALL.md checks the image"
 
+# Credentials, which the registry asks none of, from a file of the
+# check's own: as a user other than root, skopeo and podman would read
+# /run/containers/<uid>/auth.json. (Not exported: docker-registry takes
+# any REGISTRY_* variable for its own configuration.)
+auth=(env REGISTRY_AUTH_FILE="$work/auth.json")
+echo '{}' >"$work/auth.json"
+# podman with its store, its run state and its events in the check's
+# folder; as root only (its locks are the machine's, in /dev/shm), as
+# tests/oci_test.py runs it.
+podman_=(podman --root "$work/podman/root" --runroot "$work/podman/run" --tmpdir "$work/podman/tmp"
+    --events-backend none --storage-driver vfs)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "::: podman left out: it needs root"
+    podman_=()
+fi
 # The registry, on a port free now.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 registry=127.0.0.1:$port
@@ -50,9 +65,13 @@ grep -q 'listening on' "$work/registry.log" || {
 
 # stanza FILE: INSTALL.md's lines that write FILE, with the check's
 # registry and folders in place of the user's.
+# (Of the machine's own, only what names registries: the rest, such as
+# networks/, may be root's alone.)
 etc=$work/etc-containers
-cp -a /etc/containers "$etc"
 mkdir -p "$etc/registries.d" "$work/sigstore"
+for file in /etc/containers/registries.conf /etc/containers/registries.conf.d; do
+    [ ! -e "$file" ] || cp -a "$file" "$etc/"
+done
 stanza() {
     sed -n "\\|^    cat >$1 <<'END'\$|,/^    END\$/p" "$readme" | sed -e '1d' -e '$d' -e 's/^    //' \
         -e "s|<registry>|$registry|g" -e "s|/var/lib/containers/sigstore|$work/sigstore|g" \
@@ -74,7 +93,7 @@ push=$(sed -n 's/^    skopeo copy --all --preserve-digests /skopeo copy --all --
 read -r -a push <<<"${push//<version>/$version}"
 push=("${push[@]//<registry>/$registry}")
 push=("${push[@]/oci-archive:hello-world-/oci-archive:$out/hello-world-}")
-if ! "${push[@]}" --dest-tls-verify=false >"$work/push.log" 2>&1; then
+if ! "${auth[@]}" "${push[@]}" --dest-tls-verify=false >"$work/push.log" 2>&1; then
     cat "$work/push.log" >&2
     fail "the image could not be pushed as INSTALL.md pushes it"
     exit "$failed"
@@ -82,21 +101,21 @@ fi
 # Another tag of the same image, which no signature names.
 other=("${push[@]}")
 other[-1]=${other[-1]%:"$version"}:other
-"${other[@]}" --dest-tls-verify=false >>"$work/push.log" 2>&1
+"${auth[@]}" "${other[@]}" --dest-tls-verify=false >>"$work/push.log" 2>&1
 
 # with_etc COMMAND...: COMMAND with the check's /etc/containers.
 with_etc() {
     # shellcheck disable=SC2016 # the inner shell's arguments
     "${as_root[@]}" unshare --mount sh -c 'mount --bind "$1" /etc/containers && shift && exec "$@"' \
-        sh "$etc" "$@"
+        sh "$etc" "${auth[@]}" "$@"
 }
 # pulls TAG: skopeo and podman both take TAG from the registry.
 pulls() {
     rm -rf "$work/pulled" "$work/podman"
     with_etc skopeo copy --remove-signatures --src-tls-verify=false "docker://$registry/hello-world:$1" \
         "oci:$work/pulled:$1" >"$work/pull.log" 2>&1 &&
-        with_etc podman --root "$work/podman/root" --runroot "$work/podman/run" --storage-driver vfs \
-            pull --tls-verify=false "docker://$registry/hello-world:$1" >>"$work/pull.log" 2>&1
+        { [ ${#podman_[@]} -eq 0 ] || with_etc "${podman_[@]}" pull --tls-verify=false \
+            "docker://$registry/hello-world:$1" >>"$work/pull.log" 2>&1; }
 }
 # refused WHAT TAG: skopeo and podman each refuse TAG, for the policy.
 refused() {
@@ -105,8 +124,9 @@ refused() {
         "docker://$registry/hello-world:$2" "oci:$work/pulled:$2" >"$work/pull.log" 2>&1 ||
         fail "skopeo pulls $1"
     grep -q 'Source image rejected' "$work/pull.log" || fail "skopeo did not reject $1: $(cat "$work/pull.log")"
-    ! with_etc podman --root "$work/podman/root" --runroot "$work/podman/run" --storage-driver vfs \
-        pull --tls-verify=false "docker://$registry/hello-world:$2" >"$work/pull.log" 2>&1 ||
+    [ ${#podman_[@]} -ne 0 ] || return 0
+    ! with_etc "${podman_[@]}" pull --tls-verify=false "docker://$registry/hello-world:$2" \
+        >"$work/pull.log" 2>&1 ||
         fail "podman pulls $1"
     grep -q 'Source image rejected' "$work/pull.log" || fail "podman did not reject $1: $(cat "$work/pull.log")"
 }
