@@ -134,6 +134,9 @@ else
         "(set DEBFULLNAME and DEBEMAIL to sign it with yours)"
 fi
 
+# revoked KEY: the armored public key in the file KEY carries its
+# revocation.
+revoked() { gpg --batch --with-colons --show-keys "$1" | awk -F: '$1 == "pub" { exit $2 != "r" }'; }
 # The signing key: HELLO_SIGNING_KEY names a file that holds an
 # ASCII-armored OpenPGP secret key without a passphrase. It goes into a
 # GnuPG home of the release's own, never the user's keyring. It must be
@@ -167,7 +170,7 @@ if [ -n "${HELLO_SIGNING_KEY:-}" ]; then
             "${HELLO_RELEASE_KEYS:-keys}/$signing_key.asc (HACKING.md says how a key is added)" >&2
         exit 1
     fi
-    if gpg --batch --with-colons --show-keys "$published" | awk -F: '$1 == "pub" { exit $2 != "r" }'; then
+    if revoked "$published"; then
         echo "$0: the signing key $signing_key is revoked in $published: sign with another" \
             "release key" >&2
         exit 1
@@ -196,6 +199,22 @@ sbom() {
     python3 "$components" sbom "$2" "$3" "$4" "$4.cdx.json" --build-dir "$1" --version "$version" \
         --upstream "$upstream"
 }
+# makepkg_in FOLDER: makepkg's package of FOLDER's PKGBUILD, with
+# FOLDER/makepkg.conf. makepkg refuses to run as root, and records the
+# folder it builds in: it runs as a user other than root, in a user
+# namespace, with its folder mounted at /mnt, so that every build records
+# the same.
+makepkg_in() {
+    # shellcheck disable=SC2016 # the folder is the inner shell's $1
+    PACKAGER=$maintainer unshare --map-root-user --mount sh -c 'mount --bind "$1" /mnt &&
+        cd /mnt && exec unshare --user --map-user=1000 --map-group=1000 \
+        makepkg --config /mnt/makepkg.conf --nodeps' sh "$1" >"$work/pacman.log" 2>&1 || {
+        cat "$work/pacman.log" >&2
+        exit 1
+    }
+}
+# An RPM changelog's date of the release.
+when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y')
 
 # The musl programs' runtime, built from Debian's source packages into the
 # tree the musl presets find it in. A runtime already built, in the folder

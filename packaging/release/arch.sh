@@ -11,9 +11,7 @@
 #   PKGBUILD                              the recipe they were made with
 #
 # They repackage the static programs' archives (packaging/PKGBUILD.in).
-# makepkg refuses root and records the folder it builds in, so it runs as
-# another user in a user namespace, with its folder mounted at a fixed
-# place.
+# makepkg makes them through release.sh's makepkg_in, which says how.
 
 if [ ${#pacman[@]} -gt 0 ]; then
     # One PKGBUILD for every processor, each taking its own archive.
@@ -39,21 +37,11 @@ for entry in "${pacman[@]}"; do
     package=hello-world-$version-1-$arch.pkg.tar.zst
     echo "::: $package"
     echo "$package $emulator" >>"$work/emulators"
-    # makepkg refuses to run as root, and records the folder it builds in:
-    # it runs as a user other than root, in a user namespace, with its
-    # folder mounted at /mnt, so that every build records the same.
     mkdir "$work/pacman-$arch"
     cp "$out/PKGBUILD" "$out/$archive" "$work/pacman-$arch/"
     printf '%s\n' "source /etc/makepkg.conf" "CARCH=$arch" "PKGEXT=.pkg.tar.zst" \
         >"$work/pacman-$arch/makepkg.conf"
-    # shellcheck disable=SC2016 # the folder is the inner shell's $1
-    PACKAGER=$maintainer unshare --map-root-user --mount sh -c 'mount --bind "$1" /mnt &&
-        cd /mnt && exec unshare --user --map-user=1000 --map-group=1000 \
-        makepkg --config /mnt/makepkg.conf --nodeps' sh "$work/pacman-$arch" \
-        >"$work/pacman.log" 2>&1 || {
-        cat "$work/pacman.log" >&2
-        exit 1
-    }
+    makepkg_in "$work/pacman-$arch"
     cp "$work/pacman-$arch/$package" "$out/"
     [ -z "$sign" ] || "$sign" --detach-sign --output "$out/$package.sig" "$out/$package"
     python3 "$components" repackaged "$out/$package" "$out/$package.cdx.json" \

@@ -45,7 +45,7 @@ elif [ -n "$sign" ]; then
         cat "$key" >>"$keys/armored"
         gpg --batch --dearmor <"$key" >>"$keys/binary"
         fingerprint=$(basename "$key" .asc)
-        if gpg --batch --with-colons --show-keys "$key" | awk -F: '$1 == "pub" { exit $2 != "r" }'; then
+        if revoked "$key"; then
             echo "$fingerprint" >>"$keys/revoked"
         else
             echo "$fingerprint:4:" >>"$keys/trusted"
@@ -219,13 +219,7 @@ package() {
 }
 END
         printf '%s\n' "source /etc/makepkg.conf" "PKGEXT=.pkg.tar.zst" >"$build/makepkg.conf"
-        # shellcheck disable=SC2016 # the folder is the inner shell's $1
-        PACKAGER=$maintainer unshare --map-root-user --mount sh -c 'mount --bind "$1" /mnt &&
-            cd /mnt && exec unshare --user --map-user=1000 --map-group=1000 \
-            makepkg --config /mnt/makepkg.conf --nodeps' sh "$build" >"$work/pacman.log" 2>&1 || {
-            cat "$work/pacman.log" >&2
-            exit 1
-        }
+        makepkg_in "$build"
         cp "$build/$package" "$out/"
         "$sign" --detach-sign --output "$out/$package.sig" "$out/$package"
         keyring_packages+=("$package")

@@ -24,7 +24,6 @@
 # user would (rpmbuild --rebuild): the RPM recipe takes its times from its
 # %changelog entry, so nothing of this build's environment goes in. Each
 # RPM's SBOM is its archive's; the source RPM's, all of theirs.
-when=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%a %b %d %Y')
 if [ ${#rpms[@]} -gt 0 ]; then
     srpm=hello-world-$version-1.src.rpm
     echo "::: $srpm"
