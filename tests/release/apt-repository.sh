@@ -33,14 +33,7 @@ if [ -f "$out/SHA256SUMS.asc" ]; then
     touch "$work/served/changed/dists/stable/InRelease"
     sed -i '0,/^Label: hello-world$/s//Label: hello-world!/' "$work/served/changed/dists/stable/InRelease"
     sources "$work/served/apt"
-    if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&
-        (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1; then
-        cmp -s "$client/downloads/$native" "$out/$native" ||
-            fail "apt fetched another $native than the release's"
-    else
-        cat "$work/apt.log" >&2
-        fail "apt could not read the repository"
-    fi
+    apt_fetches "$native" "the repository"
     # An older hello-world (the release's, repacked as version 0.1) in the
     # root; apt-get upgrade, as root there, installs the release's.
     dpkg-deb --raw-extract "$out/$native" "$work/old-deb"

@@ -21,7 +21,10 @@ set -euo pipefail
 needs 2
 
 signatures=Never
-[ ! -f "$out/SHA256SUMS.asc" ] || { signatures=Required && pacman_keyring; }
+if [ -f "$out/SHA256SUMS.asc" ]; then
+    signatures=Required
+    pacman_keyring "$out/hello-world-release-key.asc"
+fi
 for package in "$out"/hello-world-[0-9]*.pkg.tar.zst; do
     name=$(basename "$package")
     echo "::: $name"

@@ -6,7 +6,8 @@
 #     tests/release/debs.sh OUTDIR EMULATORS
 #
 # - lintian, with every tag shown (-I -E --pedantic), finds nothing in any
-#   .deb that is not overridden with its reason;
+#   .deb, the keyring package's too, that is not overridden with its
+#   reason;
 # - the native .deb asks for the shared C library (Debian Policy 10.1),
 #   installs into a throwaway root (dpkg --root with an empty database),
 #   where hello-world prints its line and man finds its page, and purging
@@ -19,7 +20,7 @@ set -euo pipefail
 needs 2
 
 echo "::: lintian"
-for deb in "$out"/hello-world_*.deb; do
+for deb in "$out"/hello-world_*.deb "$out"/hello-world-apt-source_*.deb; do
     lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" ||
         fail "lintian: $(basename "$deb")"
 done

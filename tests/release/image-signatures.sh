@@ -53,15 +53,7 @@ printf '%s\n' "version: 0.1" "storage:" "  filesystem:" "    rootdirectory: $wor
     "http:" "  addr: $registry" >"$work/registry.yml"
 docker-registry serve "$work/registry.yml" >"$work/registry.log" 2>&1 &
 servers+=($!)
-for _ in $(seq 100); do
-    ! grep -q 'listening on' "$work/registry.log" || break
-    sleep 0.1
-done
-grep -q 'listening on' "$work/registry.log" || {
-    cat "$work/registry.log" >&2
-    fail "docker-registry did not start"
-    exit "$failed"
-}
+started "$work/registry.log" 'listening on' || { fail "docker-registry did not start" && exit "$failed"; }
 
 # stanza FILE: INSTALL.md's lines that write FILE, with the check's
 # registry and folders in place of the user's.

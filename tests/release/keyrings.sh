@@ -23,8 +23,9 @@
 #   INSTALL.md says so);
 # - a copy signed with a key that has expired is refused by apt and
 #   pacman;
-# - the packages hold exactly the release's keys, and lintian and rpmlint
-#   find nothing.
+# - the packages hold exactly the release keys (HELLO_RELEASE_KEYS, else
+#   keys/), the revoked ones out of the trusted list. (lintian and rpmlint
+#   judge them in tests/release/debs.sh and rpms.sh.)
 set -euo pipefail
 # shellcheck source=tests/release/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -50,27 +51,26 @@ release_key=$(key_of "$out/hello-world-release-key.asc")
 version=${deb#hello-world-apt-source_}
 version=${version%_all.deb}
 
-echo "::: the keyring packages' contents and lint"
+echo "::: the keyring packages' contents"
 for package in "$deb" "$release_rpm" "$pkg"; do
     extract "$out/$package" "$work/contents/$package"
 done
+# The release keys, and those of them not revoked, as pacman's trusted
+# list names them; the release's own key among them.
+release_keys=() trusted=()
+for key in "${HELLO_RELEASE_KEYS:-$tests/../keys}"/*.asc; do
+    release_keys+=("$(key_of "$key")")
+    gpg --homedir "$work/gpg-home" --batch --with-colons --show-keys "$key" | grep -q '^pub:r:' ||
+        trusted+=("$(key_of "$key"):4:")
+done
+[[ " ${release_keys[*]} " = *" $release_key "* ]] || fail "the release's key is not a release key"
 for keys in "$deb/usr/share/keyrings/hello-world-archive-keyring.pgp" \
     "$release_rpm/etc/pki/rpm-gpg/RPM-GPG-KEY-hello-world" "$pkg/usr/share/pacman/keyrings/hello-world.gpg"; do
-    [ "$(key_of "$work/contents/$keys")" = "$release_key" ] ||
-        fail "$keys holds $(key_of "$work/contents/$keys" | tr '\n' ' ')not the release's key"
+    [ "$(key_of "$work/contents/$keys" | sort)" = "$(printf '%s\n' "${release_keys[@]}" | sort)" ] ||
+        fail "$keys holds $(key_of "$work/contents/$keys" | tr '\n' ' ')not the release keys"
 done
-[ "$(cat "$work/contents/$pkg/usr/share/pacman/keyrings/hello-world-trusted")" = "$release_key:4:" ] ||
-    fail "$pkg's trusted list is not the release's key"
-lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$out/$deb" ||
-    fail "lintian: $deb"
-# rpmlint checks the signature against this machine's rpm keyring, which
-# the release's key must not join (tests/release/rpms.sh says the same).
-sed 's/^\( *\)"no-signature",$/\1"unknown-key",/' "$tests/../packaging/rpmlint.toml" \
-    >"$work/rpmlint.toml"
-rpmlint -c "$work/rpmlint.toml" "$out/$release_rpm" >"$work/rpmlint.log" 2>&1 || {
-    cat "$work/rpmlint.log" >&2
-    fail "rpmlint: $release_rpm"
-}
+[ "$(sort "$work/contents/$pkg/usr/share/pacman/keyrings/hello-world-trusted")" = \
+    "$(printf '%s\n' "${trusted[@]}" | sort)" ] || fail "$pkg's trusted list is not the release keys'"
 
 # The address the packages name, all three the same.
 sources=$work/contents/$deb/etc/apt/sources.list.d/hello-world.sources
@@ -103,17 +103,7 @@ now_serving() {
     done
 }
 now_serving "$work/published"
-python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
-servers+=($!)
-for _ in $(seq 100); do
-    ! grep -q '^Serving HTTP' "$work/server.log" || break
-    sleep 0.1
-done
-grep -q '^Serving HTTP' "$work/server.log" || {
-    cat "$work/server.log" >&2
-    fail "no web server could serve $url (is the port taken?)"
-    exit "$failed"
-}
+serve "$site" "$port"
 
 # Copies of the publication that a mirror or the path to it could serve
 # in its place, each with its signatures left as they were: the
@@ -192,6 +182,22 @@ gpg --homedir "$work/gpg-home" --batch --with-colons --show-keys "$work/revoked.
     grep -q '^pub:r:' || fail "the check's revocation of the release key did not take"
 # sign_with HOME GPG-ARGS...: a signature by HOME's key.
 sign_with() { GNUPGHOME=$1 gpg --batch --yes --no-tty "${@:2}" 2>/dev/null; }
+# signed_copy NAME SIGNER...: $work/NAME, a copy of the publication whose
+# apt, RPM and pacman metadata SIGNER (a command that takes gpg's
+# arguments, as sign_with HOME does) has signed again.
+signed_copy() {
+    local copy=$work/$1 db
+    shift
+    cp -a "$work/published" "$copy"
+    "$@" --clearsign --output "$copy/apt/dists/stable/InRelease" "$copy/apt/dists/stable/Release"
+    "$@" --armor --detach-sign --output "$copy/apt/dists/stable/Release.gpg" \
+        "$copy/apt/dists/stable/Release"
+    "$@" --armor --detach-sign --output "$copy/rpm/repodata/repomd.xml.asc" \
+        "$copy/rpm/repodata/repomd.xml"
+    for db in "$copy"/pacman/*/hello-world.db.tar.zst; do
+        "$@" --detach-sign --output "$(dirname "$db")/hello-world.db.sig" "$db"
+    done
+}
 
 # apt: the .deb installed into a dpkg root of the check's own; apt reads
 # the entry it installed, and its keyring in place of the machine's
@@ -200,8 +206,9 @@ echo "::: $deb, then hello-world, with apt"
 apt_client
 sed -i "s|^Dir::Etc::SourceParts .*|Dir::Etc::SourceParts \"$root/etc/apt/sources.list.d\";|" \
     "$client/apt.conf"
-# apt_ ARGS...: apt-get as root of the dpkg root, reading the root's keyrings.
-apt_() {
+# apt_get ARGS...: apt-get as root of the dpkg root, reading the root's
+# keyrings.
+apt_get() {
     # shellcheck disable=SC2016 # the inner shell's arguments
     own_dpkg sh -c 'mount --bind "$1" /usr/share/keyrings && shift && exec "$@"' sh \
         "$root/usr/share/keyrings" env APT_CONFIG="$client/apt.conf" apt-get \
@@ -213,12 +220,12 @@ apt_() {
 # second is not modified.)
 apt_reads() {
     rm -rf "$client/lists" && mkdir -p "$client/lists/partial" &&
-        apt_ update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log"
+        apt_get update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log"
 }
 grep -qxF "    apt install ./hello-world-apt-source_<version>_all.deb" "$readme" ||
     fail "INSTALL.md does not install $deb"
 if own_dpkg dpkg --root="$root" --log=/dev/null --install "$out/$deb" >"$work/dpkg.log" 2>&1 &&
-    apt_reads && apt_ install hello-world >>"$work/apt.log" 2>&1; then
+    apt_reads && apt_get install hello-world >>"$work/apt.log" 2>&1; then
     runs "apt, from the repository $deb names: /usr/bin/hello-world" "$root/usr/bin/hello-world"
 else
     cat "$work/dpkg.log" "$work/apt.log" >&2
@@ -227,16 +234,8 @@ fi
 
 # The mirror: each repository's metadata signed again with the mirror's
 # key, which it serves too.
-cp -a "$work/published" "$work/mirror"
-stable=$work/mirror/apt/dists/stable
-sign_with "$work/mirror-key" --clearsign --output "$stable/InRelease" "$stable/Release"
-sign_with "$work/mirror-key" --armor --detach-sign --output "$stable/Release.gpg" "$stable/Release"
-sign_with "$work/mirror-key" --armor --detach-sign --output "$work/mirror/rpm/repodata/repomd.xml.asc" \
-    "$work/mirror/rpm/repodata/repomd.xml"
+signed_copy mirror sign_with "$work/mirror-key"
 GNUPGHOME=$work/mirror-key gpg --batch --armor --export >"$work/mirror/rpm/repodata/repomd.xml.key"
-for db in "$work"/mirror/pacman/*/hello-world.db.tar.zst; do
-    sign_with "$work/mirror-key" --detach-sign --output "$(dirname "$db")/hello-world.db.sig" "$db"
-done
 now_serving "$work/mirror"
 ! apt_reads || fail "apt reads a mirror signed with its own key"
 now_serving "$work/published"
@@ -244,7 +243,7 @@ now_serving "$work/published"
 # reads the site and installs hello-world again from it.
 apt_takes() {
     rm -rf "$client/cache/archives" && mkdir -p "$client/cache/archives/partial" &&
-        apt_reads && apt_ install --reinstall hello-world >>"$work/apt.log" 2>&1
+        apt_reads && apt_get install --reinstall hello-world >>"$work/apt.log" 2>&1
 }
 apt_takes || fail "apt does not take hello-world again from the repository: $(cat "$work/apt.log")"
 refuses apt apt_takes
@@ -285,7 +284,7 @@ apt_repository "$work/renewed" "$work/new-key"
 sign_with "$work/new-key" --armor --detach-sign --output "$work/renewed/rpm/repodata/repomd.xml.asc" \
     "$work/renewed/rpm/repodata/repomd.xml"
 now_serving "$work/revoking"
-if apt_reads && apt_ upgrade >>"$work/apt.log" 2>&1; then
+if apt_reads && apt_get upgrade >>"$work/apt.log" 2>&1; then
     [ "$(dpkg-query --admindir="$root/var/lib/dpkg" --show --showformat='${Version}' \
         hello-world-apt-source)" = "$version.1" ] || fail "apt-get upgrade did not take the newer $deb"
     now_serving "$work/published"
@@ -331,7 +330,8 @@ for line in "    pacman-key --add hello-world-release-key.asc" "    pacman-key -
 done
 # INSTALL.md's lines: the checked key trusted, then the package installed
 # with its signature (which pacman reads beside it).
-if pacman_keyring && "${pacman_[@]}" --upgrade "$out/$pkg" >>"$work/pacman.log" 2>&1 && populate &&
+if pacman_keyring "$out/hello-world-release-key.asc" &&
+    "${pacman_[@]}" --upgrade "$out/$pkg" >>"$work/pacman.log" 2>&1 && populate &&
     "${pacman_[@]}" --sync --refresh hello-world >>"$work/pacman.log" 2>&1; then
     runs "pacman, from the repository: /usr/bin/hello-world" "$root/usr/bin/hello-world"
 else
@@ -400,10 +400,12 @@ grep -qxF "    dnf install ./hello-world-release-<version>-1.noarch.rpm" "$readm
 dnf_root=$work/dnf-root
 dnf_=("${as_root[@]}" dnf --installroot="$dnf_root" --releasever=1
     --setopt=reposdir="$dnf_root/etc/yum.repos.d" --assumeyes)
-# The key path in the .repo file is the root's: dnf reads gpgkey= as it
+# The key path in the .repo files is the root's: dnf reads gpgkey= as it
 # stands, outside the root.
-keys_in_root() { sed -i "s|^gpgkey=file://|gpgkey=file://$1|" "$1"/etc/*/repos.d/hello-world.repo \
-    "$1"/etc/yum.repos.d/hello-world.repo 2>/dev/null || true; }
+keys_in_root() {
+    sed -i "s|^gpgkey=file://|gpgkey=file://$1|" "$1/etc/yum.repos.d/hello-world.repo" \
+        "$1/etc/zypp/repos.d/hello-world.repo"
+}
 if "${dnf_[@]}" --disablerepo='*' install "$out/$release_rpm" >"$work/dnf.log" 2>&1 && keys_in_root "$dnf_root" &&
     "${dnf_[@]}" install hello-world >>"$work/dnf.log" 2>&1; then
     runs "dnf, from the repository: /usr/bin/hello-world" "$dnf_root/usr/bin/hello-world"
@@ -474,16 +476,10 @@ mkdir -m 700 "$work/expired-key"
 GNUPGHOME=$work/expired-key gpg --batch --quiet --passphrase '' --faked-system-time "$then!" \
     --quick-gen-key 'expired releases <expired@hello-world.example>' ed25519 sign 1d 2>/dev/null
 GNUPGHOME=$work/expired-key gpg --batch --armor --export >"$work/expired.asc"
-expired_key=$(key_of "$work/expired.asc")
+# shellcheck disable=SC2317 # run by signed_copy
 expired_sign() { sign_with "$work/expired-key" --faked-system-time "$((then + 3600))!" "$@"; }
-cp -a "$work/published" "$work/expired"
-stable=$work/expired/apt/dists/stable
-expired_sign --clearsign --output "$stable/InRelease" "$stable/Release"
-rm "$stable/Release.gpg"
-for db in "$work"/expired/pacman/*/hello-world.db.tar.zst; do
-    expired_sign --detach-sign --output "$(dirname "$db")/hello-world.db.sig" "$db"
-done
-[ -s "$stable/InRelease" ] || fail "the check could not sign with the expired key"
+signed_copy expired expired_sign
+[ -s "$work/expired/apt/dists/stable/InRelease" ] || fail "the check could not sign with the expired key"
 now_serving "$work/expired"
 rm -rf "$work/apt-client" "$work/apt-root"
 apt_client
@@ -496,11 +492,7 @@ gpg --dearmor <"$work/expired.asc" >"$root/usr/share/keyrings/hello-world-archiv
 grep -q EXPKEYSIG "$work/apt.log" || fail "apt did not say the key has expired: $(cat "$work/apt.log")"
 root=$work/pacman-root
 rm -rf "$work/pacman-keys"
-{
-    "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --init &&
-        "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --add "$work/expired.asc" &&
-        "${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys" --lsign-key "$expired_key"
-} >"$work/pacman-key.log" 2>&1 || { cat "$work/pacman-key.log" >&2 && fail "pacman-key could not take the expired key"; }
+pacman_keyring "$work/expired.asc"
 ! pacman_takes >"$work/pacman.log" 2>&1 ||
     fail "pacman takes hello-world from a repository signed with a key that has expired"
 exit "$failed"

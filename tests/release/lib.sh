@@ -91,20 +91,25 @@ change_byte() {
     printf "\\$(printf '%03o' $(((byte + 1) % 256)))" |
         dd of="$1" bs=1 seek="$at" conv=notrunc status=none
 }
-# serve DIR: a web server on localhost for DIR, as a mirror serves a
-# repository to its users; its address is in $served.
-serve() {
-    local log=$work/server-$RANDOM.log
-    python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
-    servers+=($!)
+# started LOG TEXT: a server started in the background has written TEXT
+# into LOG within 10 s; else its log is shown, and the status is 1.
+started() {
     for _ in $(seq 100); do
-        served=$(sed -n 's|^Serving HTTP on [0-9.]* port \([0-9]*\) .*|http://127.0.0.1:\1|p' "$log")
-        [ -z "$served" ] || return 0
+        ! grep -q "$2" "$1" || return 0
         sleep 0.1
     done
-    cat "$log" >&2
-    echo "the web server for $1 did not start" >&2
-    exit 1
+    cat "$1" >&2
+    return 1
+}
+# serve DIR [PORT]: a web server on localhost for DIR, as a mirror serves
+# a repository to its users, on PORT (else any free one); its address is
+# in $served.
+serve() {
+    local log=$work/server-$RANDOM.log
+    python3 -u -m http.server "${2:-0}" --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
+    servers+=($!)
+    started "$log" '^Serving HTTP' || { echo "the web server for $1 did not start" >&2 && exit 1; }
+    served=$(sed -n 's|^Serving HTTP on [0-9.]* port \([0-9]*\) .*|http://127.0.0.1:\1|p' "$log")
 }
 # Installing into a root of files owned by root: a user other than root
 # does it in a user namespace of its own, as root there.
@@ -212,20 +217,20 @@ pacman_() {
     remove) "${pacman[@]}" --remove hello-world ;;
     esac
 }
-# pacman_keyring: pacman's keyring of the check's own, in $work/pacman-keys,
-# trusting the release's key.
+# pacman_keyring KEY: pacman's keyring of the check's own, in
+# $work/pacman-keys, trusting the key in the file KEY.
 pacman_keyring() {
     # pacman-key refuses any user but root: as another, root of a user
     # namespace of its own.
     local pacman_key=("${as_root[@]}" pacman-key --gpgdir "$work/pacman-keys")
+    local key=$1
     mkdir -p "$work/pacman-keys"
     {
-        "${pacman_key[@]}" --init &&
-            "${pacman_key[@]}" --add "$out/hello-world-release-key.asc" &&
-            "${pacman_key[@]}" --lsign-key "$(key_of "$out/hello-world-release-key.asc" | sed -n 1p)"
+        "${pacman_key[@]}" --init && "${pacman_key[@]}" --add "$key" &&
+            "${pacman_key[@]}" --lsign-key "$(key_of "$key" | sed -n 1p)"
     } >"$work/pacman-key.log" 2>&1 || {
         cat "$work/pacman-key.log" >&2
-        fail "pacman-key could not take the release's key"
+        fail "pacman-key could not take the key of $key"
     }
 }
 # apt_client: an apt-get with a configuration of its own (read through
@@ -269,6 +274,18 @@ Debug::NoLocking "1";
 DPkg::Options { "--root=$root"; "--log=/dev/null"; };
 END
     apt_=(env APT_CONFIG="$client/apt.conf" apt-get -o APT::Sandbox::User="$(id -un)")
+}
+# apt_fetches DEB WHAT: apt-get update reads the repository that sources
+# named without a warning or an error, and downloads the release's DEB
+# from it; WHAT names the repository in a failure.
+apt_fetches() {
+    if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&
+        (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1; then
+        cmp -s "$client/downloads/$1" "$out/$1" || fail "apt fetched another $1 than the release's"
+    else
+        cat "$work/apt.log" >&2
+        fail "apt could not read $2"
+    fi
 }
 # sources FOLDER: INSTALL.md's stanza, for the repository in FOLDER.
 sources() {

@@ -45,7 +45,7 @@ for db in "$work"/served-pacman/changed/*/hello-world.db.tar.zst; do
     printf x >>"$db"
 done
 
-pacman_keyring
+pacman_keyring "$out/hello-world-release-key.asc"
 for package in "$out"/hello-world-[0-9]*.pkg.tar.zst; do
     name=$(basename "$package")
     arch=${name%.pkg.tar.zst}

@@ -50,14 +50,7 @@ if "$publish" "$out" "$work/fresh" >"$work/publish.log" 2>&1; then
     done
     apt_client
     sources "$work/fresh/apt"
-    if "${apt_[@]}" update >"$work/apt.log" 2>&1 && ! grep -q '^[WE]:' "$work/apt.log" &&
-        (cd "$client/downloads" && "${apt_[@]}" download hello-world) >>"$work/apt.log" 2>&1; then
-        cmp -s "$client/downloads/$native" "$out/$native" ||
-            fail "apt fetched another $native than the release's"
-    else
-        cat "$work/apt.log" >&2
-        fail "apt could not read the published repository"
-    fi
+    apt_fetches "$native" "the published repository"
 else
     cat "$work/publish.log" >&2
     fail "packaging/publish.sh could not publish the release"

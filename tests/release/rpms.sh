@@ -5,8 +5,9 @@
 #
 #     tests/release/rpms.sh OUTDIR EMULATORS
 #
-# - every RPM passes rpmlint (packaging/rpmlint.toml), where the release
-#   is signed with no unsigned RPM among them; each names the source RPM
+# - every RPM, the keyring package's too, passes rpmlint
+#   (packaging/rpmlint.toml), where the release is signed with no
+#   unsigned RPM among them; each of the program's names the source RPM
 #   the release ships, which holds the release's own source tarball and
 #   archives, and rebuilt from it here gives the same RPM;
 # - every RPM installs into a root of its own with its program, manual
@@ -35,14 +36,13 @@ fi
 header() { rpm -qp --qf '%{SHA256HEADER}' "$1" 2>/dev/null; }
 for package in "$out"/hello-world-*.rpm; do
     name=$(basename "$package")
-    # The keyring package holds no program: tests/release/keyrings.sh.
-    [ "${name#hello-world-release-}" = "$name" ] || continue
     echo "::: $name"
     rpmlint -c "$rpmlint_config" "$package" >"$work/rpmlint.log" 2>&1 || {
         cat "$work/rpmlint.log" >&2
         fail "rpmlint: $name"
     }
-    [ "${name%.src.rpm}" = "$name" ] || continue
+    # The keyring package holds no program (tests/release/keyrings.sh).
+    case $name in *.src.rpm | hello-world-release-*) continue ;; esac
     # Its source RPM is the release's, and rebuilt here, by this user with
     # nothing set, gives this RPM: the same header (which holds the
     # payload's digest), the signature apart.
